@@ -1,0 +1,12 @@
+#include "console/console_streams.hpp"
+#include "console/posix_platform.hpp"
+#include "pager/pager.hpp"
+
+int main() {
+    lumvark::PosixPlatform platform;
+    lumvark::ConsoleStreams console(platform);
+    int status = lumvark::run_pager(console);
+    console.flush();
+    platform.release_keyboard();
+    return status;
+}

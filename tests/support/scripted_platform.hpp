@@ -1,0 +1,99 @@
+// A stand-in for the operating system that plays back a script: input delivered in the
+// pieces chosen, interruptions and failures where they are wanted, writes accepted in part,
+// keys from a list. What was written is kept for the test to compare.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "console/platform.hpp"
+
+namespace lumvark::testing {
+
+struct ReadStep {
+    std::string bytes;             // delivered by one read (in smaller pieces if asked for less)
+    IoError error = IoError::none; // or this error instead
+};
+
+inline ReadStep data(std::string bytes) {
+    return {std::move(bytes), IoError::none};
+}
+inline ReadStep fail(IoError error) {
+    return {{}, error};
+}
+
+class ScriptedPlatform final : public Platform {
+  public:
+    HandleKind input_kind = HandleKind::pipe;
+    HandleKind output_kind = HandleKind::regular_file;
+    std::deque<ReadStep> reads;       // once empty, every read is the end of the input
+    std::deque<int> keys;             // once empty, read_key yields -1
+    std::size_t write_limit = 0;      // accept at most this many bytes a write (0: all)
+    std::deque<std::size_t> accepted; // per write while any are left: accept at most this many
+    std::deque<IoError> write_errors; // one is taken per write while any are left (none: succeed)
+    std::int64_t file_size = -1;      // for file_place: a regular file of this size (-1: unknown)
+
+    std::string written;                  // every byte the system accepted on handle 1
+    std::vector<std::size_t> write_sizes; // bytes asked for in each write call
+    std::vector<std::size_t> read_sizes;  // bytes asked for in each read call
+    int waits = 0;
+    std::vector<int> raised;
+    int keys_read = 0;
+    std::vector<std::size_t> written_at_key; // size of `written` as each key was read
+    std::int64_t position = 0;               // bytes delivered so far, the file position
+
+    IoResult read(int, char* buffer, std::size_t size) override {
+        read_sizes.push_back(size);
+        if (reads.empty()) return {0, IoError::none};
+        ReadStep& step = reads.front();
+        if (step.error != IoError::none) {
+            IoError error = step.error;
+            reads.pop_front();
+            return {0, error};
+        }
+        std::size_t count = step.bytes.size() < size ? step.bytes.size() : size;
+        step.bytes.copy(buffer, count);
+        step.bytes.erase(0, count);
+        if (step.bytes.empty()) reads.pop_front();
+        position += static_cast<std::int64_t>(count);
+        return {count, IoError::none};
+    }
+
+    IoResult write(int, const char* bytes, std::size_t size) override {
+        write_sizes.push_back(size);
+        if (!write_errors.empty()) {
+            IoError error = write_errors.front();
+            write_errors.pop_front();
+            if (error != IoError::none) return {0, error};
+        }
+        std::size_t count = write_limit != 0 && write_limit < size ? write_limit : size;
+        if (!accepted.empty()) {
+            count = accepted.front() < size ? accepted.front() : size;
+            accepted.pop_front();
+        }
+        written.append(bytes, count);
+        return {count, IoError::none};
+    }
+
+    HandleKind handle_kind(int handle) override { return handle == 0 ? input_kind : output_kind; }
+    void raise_signal(int signal_number) override { raised.push_back(signal_number); }
+    void wait_until_ready(int, Direction) override { ++waits; }
+
+    int read_key() override {
+        ++keys_read;
+        written_at_key.push_back(written.size());
+        if (keys.empty()) return -1;
+        int key = keys.front();
+        keys.pop_front();
+        return key;
+    }
+
+    FilePlace file_place(int) override {
+        if (file_size < 0) return {};
+        return {true, position, file_size};
+    }
+};
+
+} // namespace lumvark::testing
