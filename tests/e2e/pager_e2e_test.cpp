@@ -1,0 +1,255 @@
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "session.hpp"
+
+namespace lumvark::e2e {
+namespace {
+
+const std::string banner = "Lumvark v1.3 \xFE Copyright (C) the Lumvark authors\n"
+                           "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
+const std::string more = "-more-\r";
+const std::string erase_more = "      \r";
+const std::string complete = "-complete-\r";
+const std::string erase_complete = "          \r";
+
+std::string lines(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    return text;
+}
+
+// A file under /tmp that is gone with the test.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& contents) {
+        char name[] = "/tmp/lumvark-input-XXXXXX";
+        int fd = mkstemp(name);
+        path_ = name;
+        std::ofstream(path_, std::ios::binary) << contents;
+        close(fd);
+    }
+    ~TempFile() { unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+Options options(Input input, Output output, const std::string& input_file = {}) {
+    Options o;
+    o.binary = LUMVARK_BINARY;
+    o.input = input;
+    o.output = output;
+    o.input_file = input_file;
+    return o;
+}
+
+bool exited_with(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+bool killed_by(int status, int signal_number) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+struct Connection {
+    Input input;
+    Output output;
+};
+
+class EveryConnection : public ::testing::TestWithParam<Connection> {};
+
+// Thirty lines, Space at the first stop, any key at the end: byte for byte, through every
+// kind of input and output, and the terminal is left as it was found.
+TEST_P(EveryConnection, PagesAndStopsByteForByte) {
+    const std::string text = lines(1, 30);
+    TempFile file(text);
+    Session session(options(GetParam().input, GetParam().output, file.path()));
+    const termios before = session.terminal_settings();
+    if (GetParam().input == Input::pipe) {
+        ASSERT_TRUE(session.feed(text));
+        session.close_input();
+    }
+    const bool on_terminal_now = GetParam().output == Output::terminal;
+
+    ASSERT_TRUE(session.wait_for_key_read());
+    if (on_terminal_now) {
+        EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more));
+    }
+    EXPECT_FALSE(same_settings(session.terminal_settings(), before)) << "key mode while paging";
+    session.type(" ");
+    ASSERT_TRUE(session.wait_for_key_read());
+    if (on_terminal_now) {
+        EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + erase_more +
+                                                  lines(24, 30) + complete));
+    }
+    session.type("x");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+
+    const std::string expected =
+        banner + lines(1, 23) + more + erase_more + lines(24, 30) + complete + erase_complete;
+    EXPECT_EQ(session.output(), on_terminal_now ? on_terminal(expected) : expected);
+    if (!on_terminal_now) {
+        EXPECT_EQ(session.terminal(), "") << "nothing shows on the terminal";
+    }
+    EXPECT_TRUE(same_settings(session.terminal_settings(), before));
+}
+
+std::string connection_name(const ::testing::TestParamInfo<Connection>& info) {
+    const char* from = info.param.input == Input::pipe ? "pipe" : "file";
+    const char* to = info.param.output == Output::terminal ? "terminal"
+                     : info.param.output == Output::file   ? "file"
+                                                           : "pipe";
+    return std::string(from) + "_to_" + to;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pager, EveryConnection,
+                         ::testing::Values(Connection{Input::pipe, Output::terminal},
+                                           Connection{Input::file, Output::terminal},
+                                           Connection{Input::pipe, Output::file},
+                                           Connection{Input::file, Output::file},
+                                           Connection{Input::pipe, Output::pipe},
+                                           Connection{Input::file, Output::pipe}),
+                         connection_name);
+
+TEST(Pager, FileOutputIsHeldUntilItOverflowsTheBlock) {
+    const std::string text = lines(1, 1000);
+    TempFile file(text);
+    Session session(options(Input::file, Output::pipe, file.path()));
+    ASSERT_TRUE(session.wait_for_key_read());
+    EXPECT_EQ(session.output(), "") << "the first stretch is under 5120 characters";
+    session.type("c");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.output(), banner + lines(1, 23) + more + erase_more + lines(24, 1000));
+}
+
+TEST(Pager, CtrlCAtAStopEndsByTheSignalAndRestoresTheTerminal) {
+    TempFile file(lines(1, 100));
+    Session session(options(Input::file, Output::terminal, file.path()));
+    const termios before = session.terminal_settings();
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("\x03");
+    EXPECT_TRUE(killed_by(session.wait(), SIGINT));
+    EXPECT_TRUE(same_settings(session.terminal_settings(), before));
+}
+
+TEST(Pager, OtherEndingSignalsRestoreTheTerminalToo) {
+    for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
+        TempFile file(lines(1, 100));
+        Session session(options(Input::file, Output::terminal, file.path()));
+        const termios before = session.terminal_settings();
+        ASSERT_TRUE(session.wait_for_key_read());
+        kill(session.pid(), signal_number);
+        EXPECT_TRUE(killed_by(session.wait(), signal_number)) << signal_number;
+        EXPECT_TRUE(same_settings(session.terminal_settings(), before)) << signal_number;
+    }
+}
+
+TEST(Pager, RealKeysEnterACursorKeySpaceAndEscAlone) {
+    TempFile file(lines(1, 100));
+    Session session(options(Input::file, Output::terminal, file.path()));
+    for (const char* key : {"\r", "\x1b[A", " ", "\x1b"}) { // cursor up: one key, not Esc [ A
+        ASSERT_TRUE(session.wait_for_key_read()) << key;
+        session.type(key);
+    }
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    const std::string stop = more + erase_more;
+    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + stop + lines(24, 24) + stop +
+                                              lines(25, 25) + stop + lines(26, 48) + stop));
+}
+
+TEST(Pager, AKeyTypedAheadIsHonouredAtTheFirstStop) {
+    Session session(options(Input::pipe, Output::terminal));
+    ASSERT_TRUE(session.feed(lines(1, 10)));
+    ASSERT_TRUE(session.wait_for_input_read());
+    session.type("q"); // while the text is still coming: not echoed, kept for the stop
+    usleep(50000);
+    ASSERT_TRUE(session.feed(lines(11, 40)));
+    session.close_input();
+    EXPECT_TRUE(exited_with(session.wait(), 0)) << "the stop took the key typed before it";
+    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + erase_more));
+}
+
+TEST(Pager, AKeyTypedBeforeTheProgramStartsIsHonoured) {
+    Options o = options(Input::pipe, Output::terminal);
+    o.typed_before_start = "q";
+    Session session(o);
+    ASSERT_TRUE(session.feed(lines(1, 40)));
+    session.close_input();
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.terminal(), "q" + on_terminal(banner + lines(1, 23) + more + erase_more));
+}
+
+TEST(Pager, WithoutAControllingTerminalItPagesThroughToTheEnd) {
+    TempFile file(lines(1, 30));
+    Options o = options(Input::file, Output::pipe, file.path());
+    o.controlling_terminal = false;
+    Session session(o);
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.output(), banner + lines(1, 23) + more + erase_more + lines(24, 30) +
+                                    complete + erase_complete);
+}
+
+TEST(Pager, QuitWaitsForTheProducerWhichSeesNoBrokenPipe) {
+    signal(SIGPIPE, SIG_IGN); // a broken pipe shows as a failed feed, not as our death
+    Session session(options(Input::pipe, Output::terminal));
+    ASSERT_TRUE(session.feed(lines(1, 30)));
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("q");
+    const std::string block(64 * 1024, 'z');
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(session.feed(block + "\n")) << "the pager still reads";
+    EXPECT_TRUE(session.running());
+    session.close_input();
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + erase_more));
+}
+
+TEST(Pager, AnInputPipeSetNotToWaitLosesNothing) {
+    Options o = options(Input::pipe, Output::pipe);
+    o.nonblocking_input = true;
+    o.controlling_terminal = false;
+    Session session(o);
+    usleep(100000); // the pager finds the pipe empty and must wait, not end
+    ASSERT_TRUE(session.feed(lines(1, 3)));
+    usleep(100000);
+    ASSERT_TRUE(session.feed(lines(4, 5)));
+    session.close_input();
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.output(), banner + lines(1, 5) + complete + erase_complete);
+}
+
+TEST(Pager, BrokenOutputPipe) {
+    // SIGPIPE at its default: the pager dies of it, and the terminal is restored.
+    {
+        TempFile file(lines(1, 5000));
+        Options o = options(Input::file, Output::pipe, file.path());
+        Session session(o);
+        const termios before = session.terminal_settings();
+        ASSERT_TRUE(session.wait_for_key_read());
+        session.close_output(); // the reader goes away; the pager's next block breaks the pipe
+        session.type("c");
+        EXPECT_TRUE(killed_by(session.wait(), SIGPIPE));
+        EXPECT_TRUE(same_settings(session.terminal_settings(), before));
+    }
+    // SIGPIPE ignored by whoever started it: writes fail and paging goes on to the end.
+    {
+        TempFile file(lines(1, 5000));
+        Options o = options(Input::file, Output::pipe, file.path());
+        o.sigpipe_ignored = true;
+        Session session(o);
+        ASSERT_TRUE(session.wait_for_key_read());
+        session.close_output();
+        session.type("c");
+        EXPECT_TRUE(exited_with(session.wait(), 0));
+    }
+}
+
+} // namespace
+} // namespace lumvark::e2e

@@ -1,0 +1,256 @@
+#include "session.hpp"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace lumvark::e2e {
+
+namespace {
+
+constexpr auto deadline_length = std::chrono::seconds(20);
+
+std::chrono::steady_clock::time_point deadline() {
+    return std::chrono::steady_clock::now() + deadline_length;
+}
+bool past(std::chrono::steady_clock::time_point when) {
+    return std::chrono::steady_clock::now() > when;
+}
+
+// Reads what `fd` has now; false once it has nothing more to give.
+bool read_available(int fd, std::string& into) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t count = read(fd, buffer, sizeof buffer);
+        if (count > 0) {
+            into.append(buffer, static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EINTR)) return true;
+        return false; // end of file, or EIO once the terminal's last user has gone
+    }
+}
+
+void set_nonblocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+[[noreturn]] void start_child(const Options& options, int slave, int input, int output, int go) {
+    setsid();
+    if (options.controlling_terminal) ioctl(slave, TIOCSCTTY, 0);
+    char byte;
+    if (read(go, &byte, 1) != 1) _exit(126); // the terminal is ready, with any keys typed
+    dup2(input, 0);
+    dup2(output, 1);
+    signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    for (int fd = 3; fd < 1024; ++fd)
+        close(fd);
+    execl(options.binary.c_str(), options.binary.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+}
+
+} // namespace
+
+Session::Session(Options options) : options_(std::move(options)) {
+    int slave = -1;
+    winsize size{24, 80, 0, 0};
+    if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) std::abort();
+    set_nonblocking(master_);
+
+    int child_input = -1;
+    if (options_.input == Input::pipe) {
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        child_input = ends[0];
+        input_ = ends[1];
+        set_nonblocking(input_);
+        if (options_.nonblocking_input) set_nonblocking(child_input);
+    } else {
+        child_input = open(options_.input_file.c_str(), O_RDONLY);
+        if (child_input < 0) std::abort();
+    }
+
+    int child_output = slave;
+    if (options_.output == Output::pipe) {
+        int ends[2];
+        if (pipe(ends) != 0) std::abort();
+        child_output = ends[1];
+        output_ = ends[0];
+        set_nonblocking(output_);
+    } else if (options_.output == Output::file) {
+        char path[] = "/tmp/lumvark-output-XXXXXX";
+        child_output = mkstemp(path);
+        if (child_output < 0) std::abort();
+        output_path_ = path;
+    }
+
+    int go[2];
+    if (pipe(go) != 0) std::abort();
+    pid_ = fork();
+    if (pid_ < 0) std::abort();
+    if (pid_ == 0) start_child(options_, slave, child_input, child_output, go[0]);
+
+    close(go[0]);
+    if (!options_.typed_before_start.empty()) {
+        type(options_.typed_before_start);
+        for (int i = 0; i < 5; ++i)
+            pump(10); // the terminal echoes them: it is not in key mode yet
+    }
+    if (write(go[1], "g", 1) != 1) std::abort();
+    close(go[1]);
+    close(slave);
+    close(child_input);
+    if (child_output != slave) close(child_output);
+}
+
+Session::~Session() {
+    if (!exited_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {master_, input_, output_})
+        if (fd >= 0) close(fd);
+    if (!output_path_.empty()) unlink(output_path_.c_str());
+}
+
+void Session::pump(int timeout_ms) {
+    pollfd entries[2];
+    nfds_t count = 0;
+    if (terminal_open_) entries[count++] = {master_, POLLIN, 0};
+    if (output_ >= 0) entries[count++] = {output_, POLLIN, 0};
+    if (count == 0) {
+        usleep(static_cast<useconds_t>(timeout_ms) * 1000);
+        return;
+    }
+    poll(entries, count, timeout_ms);
+    if (terminal_open_) terminal_open_ = read_available(master_, terminal_);
+    if (output_ >= 0 && !read_available(output_, piped_)) {
+        close(output_);
+        output_ = -1;
+    }
+}
+
+bool Session::feed(std::string_view bytes) {
+    auto until = deadline();
+    while (!bytes.empty() && !past(until)) {
+        ssize_t count = write(input_, bytes.data(), bytes.size());
+        if (count > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(count));
+            continue;
+        }
+        if (count < 0 && errno == EPIPE) return false;
+        pump(5);
+    }
+    return bytes.empty();
+}
+
+void Session::close_input() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+}
+
+void Session::close_output() {
+    if (output_ >= 0) close(output_);
+    output_ = -1;
+}
+
+bool Session::running() {
+    if (exited_) return false;
+    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    return !exited_;
+}
+
+bool Session::blocked_reading(bool keyboard) {
+    std::ifstream syscall_file("/proc/" + std::to_string(pid_) + "/syscall");
+    long number = -1;
+    std::string fd_text;
+    if (!(syscall_file >> number >> fd_text) || number != SYS_read) return false;
+    long fd = std::strtol(fd_text.c_str(), nullptr, 16);
+    if (!keyboard) return fd == 0;
+    char target[256] = {};
+    std::string link = "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd);
+    if (readlink(link.c_str(), target, sizeof target - 1) < 0) return false;
+    return std::strncmp(target, "/dev/tty", 8) == 0 || std::strncmp(target, "/dev/pts/", 9) == 0;
+}
+
+bool Session::wait_for_key_read() {
+    auto until = deadline();
+    while (!past(until) && running()) {
+        if (blocked_reading(true)) {
+            pump(20); // what the program wrote before it waited, still on its way
+            pump(20);
+            return true;
+        }
+        pump(2);
+    }
+    return false;
+}
+
+bool Session::wait_for_input_read() {
+    auto until = deadline();
+    while (!past(until) && running()) {
+        if (blocked_reading(false)) return true;
+        pump(2);
+    }
+    return false;
+}
+
+void Session::type(std::string_view keys) {
+    if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+}
+
+int Session::wait() {
+    auto until = deadline();
+    while (running()) {
+        if (past(until)) return -1;
+        pump(5);
+    }
+    // Whatever is still on its way from the terminal and the pipe.
+    for (auto drain_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+         (terminal_open_ || output_ >= 0) && !past(drain_until);)
+        pump(20);
+    return status_;
+}
+
+std::string Session::output() {
+    if (options_.output == Output::pipe) return piped_;
+    if (options_.output == Output::terminal) return terminal_;
+    std::ifstream file(output_path_, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+termios Session::terminal_settings() const {
+    termios settings{};
+    tcgetattr(master_, &settings);
+    return settings;
+}
+
+std::string on_terminal(std::string_view text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    return shown;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+} // namespace lumvark::e2e

@@ -1,0 +1,79 @@
+// Runs the built program as a user would: a pseudo-terminal as its controlling terminal
+// (the keyboard), a pipe or a file as standard input, and the terminal, a file or a pipe as
+// standard output. Keys are typed only once the program waits for one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+#include <termios.h>
+
+namespace lumvark::e2e {
+
+enum class Input { pipe, file };
+enum class Output { terminal, file, pipe };
+
+struct Options {
+    std::string binary;
+    Input input = Input::pipe;
+    std::string input_file; // with Input::file
+    Output output = Output::terminal;
+    bool controlling_terminal = true;
+    bool sigpipe_ignored = false;   // as the program inherits it
+    bool nonblocking_input = false; // the input pipe set not to wait
+    std::string typed_before_start; // keys typed at the terminal before the program starts
+};
+
+class Session {
+  public:
+    explicit Session(Options options);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Writes into the input pipe, reading the program's output meanwhile. False if the
+    // pipe was broken.
+    bool feed(std::string_view bytes);
+    void close_input();
+    // Stops reading the output pipe and closes it, as a reader that goes away.
+    void close_output();
+
+    // Blocks until the program waits for a key (true), or ends or times out (false).
+    bool wait_for_key_read();
+    // Blocks until the program waits on its input pipe.
+    bool wait_for_input_read();
+    void type(std::string_view keys);
+
+    // Waits for the program to end and yields its wait status (-1 on time-out).
+    int wait();
+    bool running();
+
+    const std::string& terminal() const { return terminal_; } // as the terminal received it
+    std::string output();                                     // from the pipe or the file
+    termios terminal_settings() const;                        // the keyboard's, now
+    pid_t pid() const { return pid_; }
+
+  private:
+    void pump(int timeout_ms);
+    bool blocked_reading(bool keyboard);
+
+    Options options_;
+    pid_t pid_ = -1;
+    int master_ = -1;
+    bool terminal_open_ = true; // until the program and its children have all let go of it
+    int input_ = -1;            // our end of the input pipe
+    int output_ = -1;           // our end of the output pipe
+    std::string output_path_;
+    std::string terminal_;
+    std::string piped_;
+    int status_ = -1;
+    bool exited_ = false;
+};
+
+// The bytes a terminal receives for `text`: its driver turns each LF into CR LF.
+std::string on_terminal(std::string_view text);
+
+// Two sets of terminal settings are the same in every flag and control character.
+bool same_settings(const termios& a, const termios& b);
+
+} // namespace lumvark::e2e
