@@ -11,9 +11,9 @@ constexpr int input_handle = 0;
 constexpr int output_handle = 1;
 } // namespace
 
-ConsoleStreams::ConsoleStreams(Platform& platform)
-    : platform_(platform), input_mode_{platform.handle_kind(input_handle)},
-      output_mode_{platform.handle_kind(output_handle)},
+ConsoleStreams::ConsoleStreams(Platform& platform, LineEnds line_ends)
+    : platform_(platform), input_mode_{platform.handle_kind(input_handle), line_ends},
+      output_mode_{platform.handle_kind(output_handle), line_ends},
       output_buffered_(output_mode_.kind != HandleKind::character_device) {}
 
 bool ConsoleStreams::refill_input() {

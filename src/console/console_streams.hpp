@@ -15,7 +15,8 @@ inline constexpr std::size_t stream_buffer_size = 5120;
 
 class ConsoleStreams {
   public:
-    explicit ConsoleStreams(Platform& platform);
+    // `line_ends` are the conventions of the system's text files (see text_mode.hpp).
+    explicit ConsoleStreams(Platform& platform, LineEnds line_ends = LineEnds::lf);
     ConsoleStreams(const ConsoleStreams&) = delete;
     ConsoleStreams& operator=(const ConsoleStreams&) = delete;
 

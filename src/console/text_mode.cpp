@@ -1,24 +1,133 @@
 #include "console/text_mode.hpp"
 
+#include <cstring>
+
 #include "console/system_io.hpp"
 
 namespace lumvark {
 
-IoResult text_mode_refill(Platform& platform, TextMode&, int handle, char* buffer,
-                          std::size_t capacity) {
-    return read_handle(platform, handle, buffer, capacity);
+namespace {
+
+constexpr char carriage_return = '\r';
+constexpr char line_feed = '\n';
+constexpr char ctrl_z = 26;
+constexpr std::size_t output_piece = 1024;
+
+// A Ctrl-Z just read from a regular file ends it when nothing follows it in the file.
+bool closes_file(Platform& platform, const TextMode& mode, int handle, char byte) {
+    if (byte != ctrl_z || mode.kind != HandleKind::regular_file) return false;
+    FilePlace place = platform.file_place(handle);
+    return place.known && place.position == place.size;
 }
 
-IoResult text_mode_write(Platform& platform, TextMode&, int handle, const char* text,
-                         std::size_t size) {
+// Removes the CR of every CR LF in place; a CR that ends the piece is held back for the
+// byte that follows it, unless nothing can follow. Yields the new length.
+std::size_t translate_line_ends(TextMode& mode, char* piece, std::size_t length,
+                                bool more_may_follow) {
+    char* out = piece;
+    const char* in = piece;
+    const char* end = piece + length;
+    while (in < end) {
+        const char* cr = static_cast<const char*>(
+            std::memchr(in, carriage_return, static_cast<std::size_t>(end - in)));
+        const char* run_end = cr ? cr : end;
+        std::memmove(out, in, static_cast<std::size_t>(run_end - in));
+        out += run_end - in;
+        if (!cr) break;
+        in = cr + 1;
+        if (in == end && more_may_follow) {
+            mode.held_back = carriage_return;
+            break;
+        }
+        if (in == end || *in != line_feed) *out++ = carriage_return;
+    }
+    return static_cast<std::size_t>(out - piece);
+}
+
+IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char* buffer,
+                           std::size_t capacity) {
+    if (mode.at_end_of_file) return {0, IoError::none};
+    std::size_t length = 0;
+    if (mode.held_back >= 0) {
+        buffer[length++] = static_cast<char>(mode.held_back);
+        mode.held_back = -1;
+    }
+    IoResult result = read_handle(platform, handle, buffer + length, capacity - length);
+    // A byte held back is delivered even when the read that followed it failed.
+    if (result.error != IoError::none && length == 0) return result;
+    std::size_t fresh = result.error == IoError::none ? result.count : 0;
+    length += fresh;
+    if (length == 0) return {0, IoError::none};
+
+    if (fresh > 0 && closes_file(platform, mode, handle, buffer[length - 1])) {
+        mode.at_end_of_file = true;
+        if (--length == 0) return {0, IoError::none};
+    }
+
+    if (length == 1 && buffer[0] == carriage_return && fresh == 1 && !mode.at_end_of_file) {
+        // A CR alone: its follower decides whether it ends a line, so wait for that byte.
+        char next = 0;
+        IoResult extra = read_handle(platform, handle, &next, 1);
+        if (extra.error == IoError::none && extra.count == 1) {
+            if (next == line_feed)
+                buffer[0] = line_feed;
+            else if (closes_file(platform, mode, handle, next))
+                mode.at_end_of_file = true;
+            else
+                mode.held_back = static_cast<unsigned char>(next);
+        }
+        return {1, IoError::none};
+    }
+    // After the end of the input, a failure or the closing Ctrl-Z no byte follows: a CR
+    // that ends the piece is delivered, not held back (and lost).
+    bool more_may_follow = fresh > 0 && !mode.at_end_of_file;
+    return {translate_line_ends(mode, buffer, length, more_may_follow), IoError::none};
+}
+
+IoResult write_all(Platform& platform, int handle, const char* bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        IoResult result = write_handle(platform, handle, text + done, size - done);
+        IoResult result = write_handle(platform, handle, bytes + done, size - done);
         if (result.error != IoError::none) return {done, result.error};
         if (result.count == 0) return {done, IoError::failed};
         done += result.count;
     }
     return {done, IoError::none};
+}
+
+IoResult write_translated(Platform& platform, int handle, const char* text, std::size_t size) {
+    char piece[output_piece];
+    std::size_t used = 0;
+    std::size_t taken = 0; // the caller's characters in `piece`
+    std::size_t done = 0;  // the caller's characters written
+    for (std::size_t i = 0;; ++i) {
+        // Write the piece when it is full, when a CR LF would no longer fit, or at the end.
+        bool last = i == size;
+        if (last || used == output_piece || (text[i] == line_feed && used > output_piece - 2)) {
+            IoResult result = write_all(platform, handle, piece, used);
+            if (result.error != IoError::none) return {done, result.error};
+            done += taken;
+            used = taken = 0;
+            if (last) return {done, IoError::none};
+        }
+        if (text[i] == line_feed) piece[used++] = carriage_return;
+        piece[used++] = text[i];
+        ++taken;
+    }
+}
+
+} // namespace
+
+IoResult text_mode_refill(Platform& platform, TextMode& mode, int handle, char* buffer,
+                          std::size_t capacity) {
+    if (mode.line_ends == LineEnds::lf) return read_handle(platform, handle, buffer, capacity);
+    return refill_translated(platform, mode, handle, buffer, capacity);
+}
+
+IoResult text_mode_write(Platform& platform, TextMode& mode, int handle, const char* text,
+                         std::size_t size) {
+    if (mode.line_ends == LineEnds::lf) return write_all(platform, handle, text, size);
+    return write_translated(platform, handle, text, size);
 }
 
 } // namespace lumvark

@@ -6,57 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "fixtures.hpp"
 #include "session.hpp"
 
 namespace lumvark::e2e {
 namespace {
-
-const std::string banner = "Lumvark v1.3 \xFE Copyright (C) the Lumvark authors\n"
-                           "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
-const std::string more = "-more-\r";
-const std::string erase_more = "      \r";
-const std::string complete = "-complete-\r";
-const std::string erase_complete = "          \r";
-
-std::string lines(int first, int last) {
-    std::string text;
-    for (int i = first; i <= last; ++i)
-        text += "line " + std::to_string(i) + "\n";
-    return text;
-}
-
-// A file under /tmp that is gone with the test.
-class TempFile {
-  public:
-    explicit TempFile(const std::string& contents) {
-        char name[] = "/tmp/lumvark-input-XXXXXX";
-        int fd = mkstemp(name);
-        path_ = name;
-        std::ofstream(path_, std::ios::binary) << contents;
-        close(fd);
-    }
-    ~TempFile() { unlink(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-Options options(Input input, Output output, const std::string& input_file = {}) {
-    Options o;
-    o.binary = LUMVARK_BINARY;
-    o.input = input;
-    o.output = output;
-    o.input_file = input_file;
-    return o;
-}
-
-bool exited_with(int status, int code) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == code;
-}
-bool killed_by(int status, int signal_number) {
-    return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
-}
 
 struct Connection {
     Input input;

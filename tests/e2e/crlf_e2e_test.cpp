@@ -1,0 +1,66 @@
+// The program built with CR LF line ends and the closing Ctrl-Z, run for real.
+#include <gtest/gtest.h>
+#include <string>
+
+#include "fixtures.hpp"
+#include "session.hpp"
+
+namespace lumvark::e2e {
+namespace {
+
+std::string with_crlf(const std::string& text) {
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+TEST(CrLfProgram, CrAndLfInSeparateWritesOfAPipeMakeOneLineEnd) {
+    Session session(options(Input::pipe, Output::file, {}, LUMVARK_CRLF_BINARY));
+    ASSERT_TRUE(session.feed("first\r"));
+    ASSERT_TRUE(session.wait_for_input_read()); // the CR has come alone: its LF is awaited
+    usleep(100000);
+    ASSERT_TRUE(session.feed("\nsecond\r\nlone\rCR\r\n"));
+    session.close_input();
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("x");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.output(),
+              with_crlf(banner + "first\nsecond\nlone\rCR\n") + complete + erase_complete);
+}
+
+TEST(CrLfProgram, ACtrlZEndingARegularFileEndsTheInput) {
+    TempFile file("one\r\ntwo\x1a"
+                  "three\r\nlast\x1a");
+    Session session(options(Input::file, Output::pipe, file.path(), LUMVARK_CRLF_BINARY));
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("x");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.output(), with_crlf(banner + "one\ntwo\x1a"
+                                                   "three\nlast") +
+                                    complete + erase_complete);
+}
+
+TEST(CrLfProgram, FileOutputHoldsCrLfForEveryLf) {
+    TempFile file(with_crlf(lines(1, 30)));
+    Session session(options(Input::file, Output::file, file.path(), LUMVARK_CRLF_BINARY));
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type(" ");
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type(" ");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.output(), with_crlf(banner + lines(1, 23) + more + erase_more +
+                                          lines(24, 30) + complete + erase_complete));
+}
+
+TEST(CrLfProgram, TheDefaultProgramLeavesCrLfAndCtrlZAlone) {
+    TempFile file("one\r\nlast\x1a");
+    Session session(options(Input::file, Output::pipe, file.path()));
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("x");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.output(), banner + "one\r\nlast\x1a" + complete + erase_complete);
+}
+
+} // namespace
+} // namespace lumvark::e2e

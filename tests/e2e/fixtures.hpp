@@ -1,0 +1,61 @@
+// What the end-to-end tests share: the texts the program writes, input lines, files.
+#pragma once
+
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "session.hpp"
+
+namespace lumvark::e2e {
+
+inline const std::string banner = "Lumvark v1.3 \xFE Copyright (C) the Lumvark authors\n"
+                                  "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
+inline const std::string more = "-more-\r";
+inline const std::string erase_more = "      \r";
+inline const std::string complete = "-complete-\r";
+inline const std::string erase_complete = "          \r";
+
+inline std::string lines(int first, int last) {
+    std::string text;
+    for (int i = first; i <= last; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    return text;
+}
+
+// A file under /tmp that is gone with the test.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& contents) {
+        char name[] = "/tmp/lumvark-input-XXXXXX";
+        int fd = mkstemp(name);
+        path_ = name;
+        std::ofstream(path_, std::ios::binary) << contents;
+        close(fd);
+    }
+    ~TempFile() { unlink(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+inline Options options(Input input, Output output, const std::string& input_file = {},
+                       const char* binary = LUMVARK_BINARY) {
+    Options o;
+    o.binary = binary;
+    o.input = input;
+    o.output = output;
+    o.input_file = input_file;
+    return o;
+}
+
+inline bool exited_with(int status, int code) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+inline bool killed_by(int status, int signal_number) {
+    return WIFSIGNALED(status) && WTERMSIG(status) == signal_number;
+}
+
+} // namespace lumvark::e2e
