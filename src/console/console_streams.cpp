@@ -30,7 +30,8 @@ bool ConsoleStreams::refill_input() {
     return true;
 }
 
-std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capacity) {
+std::ptrdiff_t ConsoleStreams::read_text_line_across_refills(char* buffer,
+                                                             std::ptrdiff_t capacity) {
     if (capacity <= 0) return end_of_input;
     const auto room = static_cast<std::size_t>(capacity - 1);
     std::size_t stored = 0;
@@ -40,16 +41,12 @@ std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capac
             break;
         }
         std::size_t available = input_end_ - input_start_;
-        std::size_t take = room - stored < available ? room - stored : available;
-        const char* from = input_ + input_start_;
-        const void* line_feed = std::memchr(from, '\n', take);
-        bool line_ends = line_feed != nullptr;
-        if (line_ends)
-            take = static_cast<std::size_t>(static_cast<const char*>(line_feed) - from) + 1;
-        std::memcpy(buffer + stored, from, take);
-        stored += take;
-        input_start_ += take;
-        if (line_ends) break;
+        std::size_t limit = room - stored < available ? room - stored : available;
+        std::size_t taken = copy_through_line_feed(buffer + stored, buffer + capacity,
+                                                   input_ + input_start_, limit);
+        stored += taken;
+        input_start_ += taken;
+        if (buffer[stored - 1] == '\n') break;
     }
     buffer[stored] = '\0';
     return static_cast<std::ptrdiff_t>(stored);
@@ -62,28 +59,43 @@ bool ConsoleStreams::put(const char* bytes, std::size_t size) {
 }
 
 bool ConsoleStreams::write_text(const char* text) {
-    std::size_t size = std::strlen(text);
-    if (size == 0) return true;
-    if (!output_buffered_) return put(text, size);
-    return buffered_write(text, size);
+    return write_text(text, std::strlen(text));
 }
 
-bool ConsoleStreams::buffered_write(const char* text, std::size_t size) {
-    if (!output_) {
-        output_.reset(new (std::nothrow) char[stream_buffer_size]);
-        if (!output_) {
-            // Without a buffer every text goes out at once, as on a terminal.
-            output_buffered_ = false;
-            return put(text, size);
+bool ConsoleStreams::write_text_slowly(const char* text, std::size_t limit) {
+    if (output_buffered_ && have_output_buffer()) {
+        // Most texts fit: copy them straight in, finding the NUL on the way.
+        std::size_t room = stream_buffer_size - output_used_;
+        std::size_t span = limit < room ? limit : room;
+        std::size_t size = copy_until_nul(output_.get() + output_used_, text, span);
+        if (size < span || limit <= room) {
+            output_used_ += size;
+            return true;
         }
+        const void* nul = std::memchr(text + room, '\0', limit - room);
+        return write_through_flush(
+            text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : limit);
     }
-    bool ok = true;
-    if (size > stream_buffer_size - output_used_) {
-        ok = flush();
-        if (size > stream_buffer_size) return put(text, size) && ok;
-    }
-    std::memcpy(output_.get() + output_used_, text, size);
-    output_used_ += size;
+    const void* nul = std::memchr(text, '\0', limit);
+    std::size_t size = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : limit;
+    return size == 0 || put(text, size);
+}
+
+bool ConsoleStreams::have_output_buffer() {
+    if (output_) return true;
+    output_.reset(new (std::nothrow) char[stream_buffer_size + copy_slack]);
+    // Without a buffer every text goes out at once, as on a terminal.
+    if (!output_) output_buffered_ = false;
+    return output_buffered_;
+}
+
+// A text that does not fit into the room left: what the buffer holds goes out first, then
+// the text is collected in the emptied buffer, or written directly if it is larger.
+bool ConsoleStreams::write_through_flush(const char* text, std::size_t size) {
+    bool ok = flush();
+    if (size > stream_buffer_size) return put(text, size) && ok;
+    std::memcpy(output_.get(), text, size);
+    output_used_ = size;
     return ok;
 }
 

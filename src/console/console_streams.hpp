@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "console/byte_copy.hpp"
 #include "console/platform.hpp"
 #include "console/text_mode.hpp"
 
@@ -27,6 +28,9 @@ class ConsoleStreams {
 
     // Writes `text` up to its first NUL. False when the system refused part of it.
     bool write_text(const char* text);
+    // The same for a text of which at most `limit` characters may be read, as a chunk from
+    // read_text_line with the count it yielded: written up to its first NUL, at most `limit`.
+    bool write_text(const char* text, std::size_t limit);
 
     // Waits for one key at the keyboard and yields its code unchanged.
     int read_key();
@@ -35,9 +39,12 @@ class ConsoleStreams {
     bool flush();
 
   private:
+    std::ptrdiff_t read_text_line_across_refills(char* buffer, std::ptrdiff_t capacity);
+    bool write_text_slowly(const char* text, std::size_t limit);
     bool refill_input();
     bool put(const char* bytes, std::size_t size);
-    bool buffered_write(const char* text, std::size_t size);
+    bool write_through_flush(const char* text, std::size_t size);
+    bool have_output_buffer();
 
     Platform& platform_;
     TextMode input_mode_;
@@ -47,10 +54,32 @@ class ConsoleStreams {
 
     std::size_t input_start_ = 0;
     std::size_t input_end_ = 0;
-    char input_[stream_buffer_size];
+    char input_[stream_buffer_size + copy_slack] = {}; // the slack lets scans read in blocks
 
     std::unique_ptr<char[]> output_; // allocated at the first buffered write
     std::size_t output_used_ = 0;
 };
+
+// The per-chunk path, kept inline so that the pager's loop pays no calls for it: a chunk
+// that lies whole in the input buffer, and a text that fits into the output buffer.
+
+inline std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capacity) {
+    if (capacity > 0 && static_cast<std::size_t>(capacity - 1) <= input_end_ - input_start_) {
+        std::size_t taken = copy_through_line_feed(buffer, buffer + capacity, input_ + input_start_,
+                                                   static_cast<std::size_t>(capacity - 1));
+        input_start_ += taken;
+        buffer[taken] = '\0';
+        return static_cast<std::ptrdiff_t>(taken);
+    }
+    return read_text_line_across_refills(buffer, capacity);
+}
+
+inline bool ConsoleStreams::write_text(const char* text, std::size_t limit) {
+    if (output_used_ + limit <= stream_buffer_size && output_) {
+        output_used_ += copy_until_nul(output_.get() + output_used_, text, limit);
+        return true;
+    }
+    return write_text_slowly(text, limit);
+}
 
 } // namespace lumvark

@@ -16,6 +16,16 @@ constexpr int key_enter = 13;
 constexpr int key_escape = 27;
 constexpr int key_space = 32;
 
+// The prompts and the blanks that erase them: CR, no LF, so the next output overwrites them.
+constexpr char more_prompt[] = "-more-\r";
+constexpr char more_erase[] = "      \r";
+constexpr char complete_prompt[] = "-complete-\r";
+constexpr char complete_erase[] = "          \r";
+
+template <std::size_t size> void write_fixed(ConsoleStreams& console, const char (&text)[size]) {
+    console.write_text(text, size - 1); // its length is known: no need to measure it
+}
+
 int fold(int key) {
     return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key;
 }
@@ -28,7 +38,7 @@ void drain_input(ConsoleStreams& console, char* line) {
 } // namespace
 
 int run_pager(ConsoleStreams& console) {
-    char line[line_capacity];
+    char line[line_capacity] = {}; // whole and defined, so a chunk can be scanned in blocks
     int advance = full_stretch;
     int shown = 0;
     bool nonstop = false;
@@ -36,13 +46,15 @@ int run_pager(ConsoleStreams& console) {
     show_banner(console, "Lumvark v" LUMVARK_SHORT_VERSION);
 
     while (console.read_text_line(line, line_capacity) != end_of_input) {
-        console.write_text(line);
+        // Up to its NUL, as any text; telling the stream the buffer's size lets it copy the
+        // chunk in whole blocks without measuring it first.
+        console.write_text(line, line_capacity - 1);
         if (nonstop || ++shown <= advance) continue; // no count once nonstop: no overflow
 
         shown = 0;
-        console.write_text("-more-\r");
+        write_fixed(console, more_prompt);
         int key = fold(console.read_key());
-        console.write_text("      \r");
+        write_fixed(console, more_erase);
         switch (key) {
         case key_enter: advance = single_chunk; break;
         case key_space:
@@ -56,9 +68,9 @@ int run_pager(ConsoleStreams& console) {
     }
 
     if (!nonstop) {
-        console.write_text("-complete-\r");
+        write_fixed(console, complete_prompt);
         console.read_key(); // any key ends it
-        console.write_text("          \r");
+        write_fixed(console, complete_erase);
     }
     return 0;
 }

@@ -1,0 +1,90 @@
+// The two copies on the per-chunk path, each finding its stopping byte while it copies, 16
+// bytes at a time where the processor has SSE2 (every x86-64 does): a chunk costs a few
+// instructions per 16 characters instead of two library calls and two passes.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace lumvark {
+
+// How far the copies below may read past their source and write past their destination.
+inline constexpr std::size_t copy_slack = 16;
+
+// Copies from `from` up to and including the first LF, at most `limit` bytes, and yields how
+// many were copied. It may read up to copy_slack bytes past from + limit (the source must have
+// that much readable room) and may write past the copied bytes, but never at or past `to_end`.
+inline std::size_t copy_through_line_feed(char* to, const char* to_end, const char* from,
+                                          std::size_t limit) {
+#if defined(__SSE2__)
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    std::size_t at = 0;
+    for (; at + 16 <= limit; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
+        if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(hits)) + 1;
+    }
+    if (at == limit) return limit;
+    // Fewer than 16 bytes left: one more block, read into the source's slack.
+    std::size_t left = limit - at;
+    __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+    unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
+    hits &= (1u << left) - 1;
+    std::size_t count = hits != 0 ? static_cast<std::size_t>(__builtin_ctz(hits)) + 1 : left;
+    if (to_end - (to + at) >= 16)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+    else
+        std::memcpy(to + at, from + at, count);
+    return at + count;
+#else
+    (void)to_end;
+    const void* line_feed = std::memchr(from, '\n', limit);
+    std::size_t count =
+        line_feed ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - from) + 1
+                  : limit;
+    std::memcpy(to, from, count);
+    return count;
+#endif
+}
+
+// Copies from `from` up to its first NUL, at most `limit` bytes, reading nothing at or past
+// from + limit, and yields how many were copied. It may write up to copy_slack bytes past
+// to + limit.
+inline std::size_t copy_until_nul(char* to, const char* from, std::size_t limit) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t at = 0;
+    for (; at + 16 <= limit; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+    if (at == limit) return limit;
+    if (limit >= 16) {
+        // The last few bytes: one more block that ends at the limit, overlapping the last.
+        std::size_t start = limit - 16;
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + start));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + start), block);
+        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+        hits &= ~((1u << (at - start)) - 1); // bytes before `at` were looked at already
+        return hits != 0 ? start + static_cast<std::size_t>(__builtin_ctz(hits)) : limit;
+    }
+    for (; at < limit && from[at] != '\0'; ++at)
+        to[at] = from[at];
+    return at;
+#else
+    const void* nul = std::memchr(from, '\0', limit);
+    std::size_t count =
+        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - from) : limit;
+    std::memcpy(to, from, count);
+    return count;
+#endif
+}
+
+} // namespace lumvark
