@@ -47,14 +47,17 @@ std::size_t translate_line_ends(TextMode& mode, char* piece, std::size_t length,
 IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char* buffer,
                            std::size_t capacity) {
     if (mode.at_end_of_file) return {0, IoError::none};
+    if (mode.failed) return {0, IoError::failed};
     std::size_t length = 0;
     if (mode.held_back >= 0) {
         buffer[length++] = static_cast<char>(mode.held_back);
         mode.held_back = -1;
     }
     IoResult result = read_handle(platform, handle, buffer + length, capacity - length);
-    // A byte held back is delivered even when the read that followed it failed.
-    if (result.error != IoError::none && length == 0) return result;
+    if (result.error != IoError::none) {
+        if (length == 0) return result;
+        mode.failed = true; // the byte held back is delivered first; the failure comes next
+    }
     std::size_t fresh = result.error == IoError::none ? result.count : 0;
     length += fresh;
     if (length == 0) return {0, IoError::none};

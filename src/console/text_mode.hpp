@@ -16,6 +16,7 @@ struct TextMode {
     LineEnds line_ends = LineEnds::lf;
     int held_back = -1;          // a byte read but not yet delivered, or -1
     bool at_end_of_file = false; // the file's closing Ctrl-Z was dropped: nothing follows
+    bool failed = false;         // a read failed behind a held-back byte, which went out first
 };
 
 // Fills `buffer` with at most `capacity` translated characters read from `handle`. A count

@@ -58,6 +58,7 @@ TEST(TextModeInput, CrLfBecomesLfHoweverTheReadsFall) {
         {"CR alone, then 255", {data("\r"), data("\xff\n")}, {"\r\xff\n"}},
         {"CR alone, then the end", {data("ab\n"), data("\r")}, {"ab\n", "\r"}},
         {"CR alone, then a failure", {data("\r"), fail(IoError::failed)}, {"\r"}},
+        {"held CR, then a failure", {data("ab\r"), fail(IoError::failed), data("\nlost")}, {"ab\r"}},
         {"CR alone, the pipe not ready",
          {data("\r"), fail(IoError::would_block), data("\n")},
          {"\n"}},

@@ -1,0 +1,153 @@
+// Feeds arbitrary input through the console streams, in reads split where the fuzzer says,
+// with interruptions, unready pipes and failures in between, and checks what comes out
+// against a plain reference: no byte lost, repeated or reordered; every chunk within its
+// capacity and ending at its first LF; the output the same text with LF made CR LF where
+// lines end in CR LF. Built twice, once for each line-end convention (FUZZ_CRLF).
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <fuzzer/FuzzedDataProvider.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console_streams.hpp"
+
+namespace {
+
+using namespace lumvark;
+
+constexpr int failure_mark = -1;
+#if FUZZ_CRLF
+constexpr LineEnds line_ends = LineEnds::crlf;
+#else
+constexpr LineEnds line_ends = LineEnds::lf;
+#endif
+
+struct Step {
+    std::string bytes;
+    IoError error = IoError::none;
+};
+
+class FuzzPlatform final : public Platform {
+  public:
+    std::deque<Step> steps;
+    HandleKind input_kind = HandleKind::pipe;
+    HandleKind output_kind = HandleKind::pipe;
+    std::int64_t size = 0;
+    std::int64_t position = 0;
+    std::vector<int> delivered; // every byte handed out, and a mark for each failure
+    std::deque<std::size_t> accept; // how much each write takes, while any are left
+    std::string written;
+
+    IoResult read(int, char* buffer, std::size_t wanted) override {
+        if (steps.empty()) return {0, IoError::none};
+        Step& step = steps.front();
+        if (step.error != IoError::none) {
+            IoError error = step.error;
+            steps.pop_front();
+            if (error == IoError::failed) delivered.push_back(failure_mark);
+            return {0, error};
+        }
+        std::size_t count = step.bytes.size() < wanted ? step.bytes.size() : wanted;
+        for (std::size_t i = 0; i < count; ++i) {
+            buffer[i] = step.bytes[i];
+            delivered.push_back(static_cast<unsigned char>(step.bytes[i]));
+        }
+        step.bytes.erase(0, count);
+        if (step.bytes.empty()) steps.pop_front();
+        position += static_cast<std::int64_t>(count);
+        return {count, IoError::none};
+    }
+    IoResult write(int, const char* bytes, std::size_t count) override {
+        if (!accept.empty()) {
+            std::size_t most = accept.front();
+            accept.pop_front();
+            if (most == 0) return {0, IoError::interrupted};
+            if (most < count) count = most;
+        }
+        written.append(bytes, count);
+        return {count, IoError::none};
+    }
+    HandleKind handle_kind(int handle) override { return handle == 0 ? input_kind : output_kind; }
+    void raise_signal(int) override {}
+    int read_key() override { return -1; }
+    void wait_until_ready(int, Direction) override {}
+    FilePlace file_place(int) override { return {true, position, size}; }
+};
+
+// What the reader must see of what the system delivered.
+std::string expected_input(const FuzzPlatform& platform) {
+    std::vector<int> bytes = platform.delivered;
+    if (line_ends == LineEnds::crlf && platform.input_kind == HandleKind::regular_file &&
+        platform.position == platform.size && platform.size > 0) {
+        // The file's last byte was read: a closing Ctrl-Z is dropped.
+        for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
+            if (*it == failure_mark) continue;
+            if (*it == 26) bytes.erase(std::next(it).base());
+            break;
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == failure_mark) continue;
+        bool carriage_return_of_pair = line_ends == LineEnds::crlf && bytes[i] == '\r' &&
+                                       i + 1 < bytes.size() && bytes[i + 1] == '\n';
+        if (!carriage_return_of_pair) text += static_cast<char>(bytes[i]);
+    }
+    return text;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider provider(data, size);
+    FuzzPlatform platform;
+    platform.input_kind = provider.ConsumeBool() ? HandleKind::regular_file : HandleKind::pipe;
+    platform.output_kind = provider.ConsumeBool() ? HandleKind::character_device : HandleKind::pipe;
+    const std::ptrdiff_t capacity = provider.ConsumeBool() ? 81 : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 200);
+    for (int i = 0; i < 8; ++i) platform.accept.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 5200));
+    while (provider.remaining_bytes() > 0) {
+        switch (provider.ConsumeIntegralInRange<int>(0, 15)) {
+        case 0: platform.steps.push_back({{}, IoError::interrupted}); break;
+        case 1: platform.steps.push_back({{}, IoError::would_block}); break;
+        case 2: platform.steps.push_back({{}, IoError::failed}); break;
+        default: {
+            std::string piece = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(1, 6000));
+            platform.size += static_cast<std::int64_t>(piece.size());
+            platform.steps.push_back({std::move(piece), IoError::none});
+        }
+        }
+    }
+
+    ConsoleStreams console(platform, line_ends);
+    auto line = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
+    std::fill_n(line.get(), capacity, '\0');
+    std::string joined, shown;
+    for (std::ptrdiff_t count; (count = console.read_text_line(line.get(), capacity)) != end_of_input;) {
+        const auto length = static_cast<std::size_t>(count);
+        if (count > capacity - 1 || line[length] != '\0') std::abort();
+        std::string chunk(line.get(), length);
+        std::size_t line_feed = chunk.find('\n');
+        if (line_feed != std::string::npos && line_feed + 1 != length) std::abort(); // ends at its first LF
+        if (line_feed == std::string::npos && length != static_cast<std::size_t>(capacity - 1) && capacity > 1) {
+            // A short chunk without LF can only be the end of the input.
+            char probe[2];
+            if (console.read_text_line(probe, 2) != end_of_input) std::abort();
+        }
+        joined += chunk;
+        shown += chunk.substr(0, chunk.find('\0'));
+        console.write_text(line.get(), static_cast<std::size_t>(capacity - 1)); // as the pager does
+    }
+    console.flush();
+
+    if (joined != expected_input(platform)) std::abort();
+    std::string expected_output;
+    for (char c : shown) {
+        if (c == '\n' && line_ends == LineEnds::crlf) expected_output += '\r';
+        expected_output += c;
+    }
+    if (platform.written != expected_output) std::abort();
+    return 0;
+}
