@@ -1,12 +1,24 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, where a fresh Debian machine lacks it.
+#   bash scripts/deps.sh        the build and the tests
+#   bash scripts/deps.sh --ci   also the fuzzers, valgrind and the packaging checks
 set -euo pipefail
 
 needed=()
-command -v cmake >/dev/null || needed+=(cmake)
-command -v g++ >/dev/null || needed+=(g++)
-command -v make >/dev/null || needed+=(make)
-[ -e /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || [ -n "$(find /usr/lib* -name GTestConfig.cmake -print -quit 2>/dev/null)" ] || needed+=(libgtest-dev)
+have() { command -v "$1" >/dev/null 2>&1; }
+have cmake || needed+=(cmake)
+have g++ || needed+=(g++)
+have make || needed+=(make)
+[ -n "$(find /usr/lib* /usr/share -name GTestConfig.cmake -print -quit 2>/dev/null)" ] || needed+=(libgtest-dev)
+if [ "${1:-}" = "--ci" ]; then
+    have clang++ || needed+=(clang)
+    [ -n "$(find /usr/lib/llvm-* -name 'libclang_rt.fuzzer-x86_64.a' -print -quit 2>/dev/null)" ] || needed+=(libclang-rt-dev)
+    have valgrind || needed+=(valgrind)
+    have mandoc || needed+=(mandoc)
+    have groff || needed+=(groff-base)
+    have dpkg-shlibdeps || needed+=(dpkg-dev)
+    have file || needed+=(file)
+fi
 
 if [ ${#needed[@]} -gt 0 ]; then
     sudo=""

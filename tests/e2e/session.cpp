@@ -15,12 +15,14 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
+#include <vector>
 
 namespace lumvark::e2e {
 
 namespace {
 
-constexpr auto deadline_length = std::chrono::seconds(20);
+constexpr auto deadline_length = std::chrono::seconds(120);
 
 std::chrono::steady_clock::time_point deadline() {
     return std::chrono::steady_clock::now() + deadline_length;
@@ -57,7 +59,18 @@ void set_nonblocking(int fd) {
     signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
     for (int fd = 3; fd < 1024; ++fd)
         close(fd);
-    execl(options.binary.c_str(), options.binary.c_str(), static_cast<char*>(nullptr));
+    // LUMVARK_WRAPPER, such as "valgrind -q --error-exitcode=99", runs the program under a tool.
+    const char* wrapper = std::getenv("LUMVARK_WRAPPER");
+    std::istringstream words(wrapper ? wrapper : "");
+    std::vector<std::string> command;
+    for (std::string word; words >> word;)
+        command.push_back(word);
+    command.push_back(options.binary);
+    std::vector<char*> arguments;
+    for (std::string& word : command)
+        arguments.push_back(word.data());
+    arguments.push_back(nullptr);
+    execvp(arguments[0], arguments.data());
     _exit(127);
 }
 
@@ -185,9 +198,24 @@ bool Session::blocked_reading(bool keyboard) {
     return std::strncmp(target, "/dev/tty", 8) == 0 || std::strncmp(target, "/dev/pts/", 9) == 0;
 }
 
+long Session::reads_done() {
+    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+    for (std::string field; io >> field;) {
+        long value = 0;
+        io >> value;
+        if (field == "syscr:") return value;
+    }
+    return -1;
+}
+
 bool Session::wait_for_key_read() {
     auto until = deadline();
     while (!past(until) && running()) {
+        // Still in the read that the last key typed will end: not yet the next stop.
+        if (reads_when_typed_ >= 0 && reads_done() <= reads_when_typed_) {
+            pump(2);
+            continue;
+        }
         if (blocked_reading(true)) {
             pump(20); // what the program wrote before it waited, still on its way
             pump(20);
@@ -208,6 +236,7 @@ bool Session::wait_for_input_read() {
 }
 
 void Session::type(std::string_view keys) {
+    reads_when_typed_ = reads_done();
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
 }
 

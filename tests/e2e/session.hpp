@@ -35,6 +35,7 @@ class Session {
     // pipe was broken.
     bool feed(std::string_view bytes);
     void close_input();
+    int input_pipe() const { return input_; } // for a producer of our own to inherit
     // Stops reading the output pipe and closes it, as a reader that goes away.
     void close_output();
 
@@ -56,6 +57,9 @@ class Session {
   private:
     void pump(int timeout_ms);
     bool blocked_reading(bool keyboard);
+    long reads_done(); // read calls the program has completed
+
+    long reads_when_typed_ = -1;
 
     Options options_;
     pid_t pid_ = -1;
