@@ -28,8 +28,9 @@ class ConsoleStreams {
 
     // Writes `text` up to its first NUL. False when the system refused part of it.
     bool write_text(const char* text);
-    // The same for a text of which at most `limit` characters may be read, as a chunk from
-    // read_text_line with the count it yielded: written up to its first NUL, at most `limit`.
+    // The same for a text of which `limit` characters may be read, such as a chunk in a line
+    // buffer of limit + 1 characters: written up to its first NUL, at most `limit` characters.
+    // Knowing how far it may read lets the copy go in blocks without measuring the text first.
     bool write_text(const char* text, std::size_t limit);
 
     // Waits for one key at the keyboard and yields its code unchanged.
