@@ -37,7 +37,7 @@ class FuzzPlatform final : public Platform {
     HandleKind output_kind = HandleKind::pipe;
     std::int64_t size = 0;
     std::int64_t position = 0;
-    std::vector<int> delivered; // every byte handed out, and a mark for each failure
+    std::vector<int> delivered;     // every byte handed out, and a mark for each failure
     std::deque<std::size_t> accept; // how much each write takes, while any are left
     std::string written;
 
@@ -106,15 +106,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzPlatform platform;
     platform.input_kind = provider.ConsumeBool() ? HandleKind::regular_file : HandleKind::pipe;
     platform.output_kind = provider.ConsumeBool() ? HandleKind::character_device : HandleKind::pipe;
-    const std::ptrdiff_t capacity = provider.ConsumeBool() ? 81 : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 200);
-    for (int i = 0; i < 8; ++i) platform.accept.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 5200));
+    const std::ptrdiff_t capacity =
+        provider.ConsumeBool() ? 81 : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 200);
+    for (int i = 0; i < 8; ++i)
+        platform.accept.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 5200));
     while (provider.remaining_bytes() > 0) {
         switch (provider.ConsumeIntegralInRange<int>(0, 15)) {
         case 0: platform.steps.push_back({{}, IoError::interrupted}); break;
         case 1: platform.steps.push_back({{}, IoError::would_block}); break;
         case 2: platform.steps.push_back({{}, IoError::failed}); break;
         default: {
-            std::string piece = provider.ConsumeBytesAsString(provider.ConsumeIntegralInRange<std::size_t>(1, 6000));
+            std::string piece = provider.ConsumeBytesAsString(
+                provider.ConsumeIntegralInRange<std::size_t>(1, 6000));
             platform.size += static_cast<std::int64_t>(piece.size());
             platform.steps.push_back({std::move(piece), IoError::none});
         }
@@ -125,13 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto line = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
     std::fill_n(line.get(), capacity, '\0');
     std::string joined, shown;
-    for (std::ptrdiff_t count; (count = console.read_text_line(line.get(), capacity)) != end_of_input;) {
+    for (std::ptrdiff_t count;
+         (count = console.read_text_line(line.get(), capacity)) != end_of_input;) {
         const auto length = static_cast<std::size_t>(count);
         if (count > capacity - 1 || line[length] != '\0') std::abort();
         std::string chunk(line.get(), length);
         std::size_t line_feed = chunk.find('\n');
-        if (line_feed != std::string::npos && line_feed + 1 != length) std::abort(); // ends at its first LF
-        if (line_feed == std::string::npos && length != static_cast<std::size_t>(capacity - 1) && capacity > 1) {
+        if (line_feed != std::string::npos && line_feed + 1 != length)
+            std::abort(); // ends at its first LF
+        if (line_feed == std::string::npos && length != static_cast<std::size_t>(capacity - 1) &&
+            capacity > 1) {
             // A short chunk without LF can only be the end of the input.
             char probe[2];
             if (console.read_text_line(probe, 2) != end_of_input) std::abort();

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -27,7 +27,8 @@ std::string mixed_text(std::size_t size) {
         state ^= state >> 17;
         state ^= state << 5;
         std::size_t length = state % 20 == 0 ? 81 + state % 220 : state % 85;
-        for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + (state >> (i % 24)) % 26);
+        for (std::size_t i = 0; i < length; ++i)
+            text += static_cast<char>('a' + (state >> (i % 24)) % 26);
         text += '\n';
     }
     return text;
@@ -74,7 +75,8 @@ TEST(Faults, StopContinueStormLosesNothing) {
     ASSERT_TRUE(fed);
     EXPECT_TRUE(exited_with(session.wait(), 0));
     const std::string output = session.output();
-    const std::string expected = banner + text.substr(0, first) + more + erase_more + text.substr(first);
+    const std::string expected =
+        banner + text.substr(0, first) + more + erase_more + text.substr(first);
     ASSERT_EQ(output.size(), expected.size());
     EXPECT_TRUE(output == expected) << "the output differs from the input and its prompts";
 }
@@ -91,7 +93,8 @@ TEST(Faults, AProducerKilledMidStreamEndsTheInputNormally) {
         int fd = session.input_pipe();
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         for (std::size_t at = 4096; at < text.size();) {
-            ssize_t done = write(fd, text.data() + at, std::min<std::size_t>(65536, text.size() - at));
+            ssize_t done =
+                write(fd, text.data() + at, std::min<std::size_t>(65536, text.size() - at));
             if (done <= 0) _exit(1);
             at += static_cast<std::size_t>(done);
         }
@@ -102,7 +105,8 @@ TEST(Faults, AProducerKilledMidStreamEndsTheInputNormally) {
     kill(producer, SIGKILL); // in the middle of its output
     int producer_status = 0;
     waitpid(producer, &producer_status, 0);
-    ASSERT_TRUE(killed_by(producer_status, SIGKILL)) << "the producer finished before it was killed";
+    ASSERT_TRUE(killed_by(producer_status, SIGKILL))
+        << "the producer finished before it was killed";
 
     EXPECT_TRUE(exited_with(session.wait(), 0));
     const std::string output = session.output();
@@ -112,7 +116,8 @@ TEST(Faults, AProducerKilledMidStreamEndsTheInputNormally) {
     const std::string rest = output.substr(head.size());
     EXPECT_GT(rest.size(), 0u);
     EXPECT_LT(rest.size(), text.size() - first);
-    EXPECT_TRUE(text.compare(first, rest.size(), rest) == 0) << "what arrived is the input as written";
+    EXPECT_TRUE(text.compare(first, rest.size(), rest) == 0)
+        << "what arrived is the input as written";
 }
 
 } // namespace

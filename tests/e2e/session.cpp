@@ -16,7 +16,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include <vector>
 
 namespace lumvark::e2e {
 

@@ -24,7 +24,8 @@ TEST(ByteCopy, ThroughTheFirstLineFeedAtEveryPlace) {
             auto from = exactly(text, limit + copy_slack);
             auto to = exactly("", limit + 1);
             std::size_t expected = line_feed < limit ? line_feed + 1 : limit;
-            ASSERT_EQ(copy_through_line_feed(to.get(), to.get() + limit + 1, from.get(), limit), expected)
+            ASSERT_EQ(copy_through_line_feed(to.get(), to.get() + limit + 1, from.get(), limit),
+                      expected)
                 << limit << " " << line_feed;
             ASSERT_EQ(std::string(to.get(), expected), text.substr(0, expected));
         }
