@@ -105,6 +105,27 @@ TEST(Pager, OtherEndingSignalsRestoreTheTerminalToo) {
     }
 }
 
+TEST(Pager, CtrlZStopsWithTheTerminalRestoredAndGoesOnInKeyMode) {
+    TempFile file(lines(1, 100));
+    Options o = options(Input::file, Output::terminal, file.path());
+    o.job_control = true;
+    Session session(o);
+    const termios before = session.terminal_settings();
+    ASSERT_TRUE(session.wait_for_key_read());
+    const termios key_mode = session.terminal_settings();
+    session.type("\x1a"); // Ctrl-Z at the stop
+    ASSERT_TRUE(session.wait_until_stopped());
+    EXPECT_TRUE(same_settings(session.terminal_settings(), before))
+        << "stopped with the terminal as found";
+    session.continue_in_foreground();
+    ASSERT_TRUE(session.wait_for_key_read());
+    EXPECT_TRUE(same_settings(session.terminal_settings(), key_mode)) << "back in key mode";
+    session.type("q"); // the same stop, answered now
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + erase_more));
+    EXPECT_TRUE(same_settings(session.terminal_settings(), before));
+}
+
 TEST(Pager, RealKeysEnterACursorKeySpaceAndEscAlone) {
     TempFile file(lines(1, 100));
     Session session(options(Input::file, Output::terminal, file.path()));

@@ -48,16 +48,7 @@ void set_nonblocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-[[noreturn]] void start_child(const Options& options, int slave, int input, int output, int go) {
-    setsid();
-    if (options.controlling_terminal) ioctl(slave, TIOCSCTTY, 0);
-    char byte;
-    if (read(go, &byte, 1) != 1) _exit(126); // the terminal is ready, with any keys typed
-    dup2(input, 0);
-    dup2(output, 1);
-    signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
-    for (int fd = 3; fd < 1024; ++fd)
-        close(fd);
+[[noreturn]] void start_program(const Options& options) {
     // LUMVARK_WRAPPER, such as "valgrind -q --error-exitcode=99", runs the program under a tool.
     const char* wrapper = std::getenv("LUMVARK_WRAPPER");
     std::istringstream words(wrapper ? wrapper : "");
@@ -71,6 +62,61 @@ void set_nonblocking(int fd) {
     arguments.push_back(nullptr);
     execvp(arguments[0], arguments.data());
     _exit(127);
+}
+
+// What a shell does for a job in the foreground: its own process group, the terminal handed
+// to it, a report when it stops, and on request the terminal back and SIGCONT. The shell
+// ends as the program ends, so that waiting for it is waiting for the program.
+[[noreturn]] void run_as_shell(const Options& options, int terminal, int report, int control) {
+    int ready[2];
+    if (pipe(ready) != 0) _exit(125);
+    pid_t program = fork();
+    if (program == 0) {
+        setpgid(0, 0);
+        char byte;
+        if (read(ready[0], &byte, 1) != 1) _exit(126); // in the foreground now
+        close(report);
+        close(control);
+        start_program(options);
+    }
+    setpgid(program, program);
+    signal(SIGTTOU, SIG_IGN); // a shell may hand the terminal on from the background
+    tcsetpgrp(terminal, program);
+    if (write(ready[1], "g", 1) != 1 || write(report, &program, sizeof program) != sizeof program)
+        _exit(125);
+    for (;;) {
+        int status = 0;
+        if (waitpid(program, &status, WUNTRACED) != program) _exit(125);
+        if (WIFSTOPPED(status)) {
+            tcsetpgrp(terminal, getpgrp());
+            char byte = 'S';
+            if (write(report, &byte, 1) != 1 || read(control, &byte, 1) != 1) _exit(125);
+            tcsetpgrp(terminal, program);
+            kill(-program, SIGCONT);
+            continue;
+        }
+        if (WIFSIGNALED(status)) {
+            signal(WTERMSIG(status), SIG_DFL);
+            kill(getpid(), WTERMSIG(status));
+        }
+        _exit(WEXITSTATUS(status));
+    }
+}
+
+[[noreturn]] void start_child(const Options& options, int slave, int input, int output, int go,
+                              int report, int control) {
+    setsid();
+    if (options.controlling_terminal) ioctl(slave, TIOCSCTTY, 0);
+    char byte;
+    if (read(go, &byte, 1) != 1) _exit(126); // the terminal is ready, with any keys typed
+    dup2(input, 0);
+    dup2(output, 1);
+    signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    for (int fd = 3; fd < 1024; ++fd)
+        if (fd != slave && fd != report && fd != control) close(fd);
+    if (options.job_control) run_as_shell(options, slave, report, control);
+    close(slave);
+    start_program(options);
 }
 
 } // namespace
@@ -108,13 +154,18 @@ Session::Session(Options options) : options_(std::move(options)) {
         output_path_ = path;
     }
 
-    int go[2];
-    if (pipe(go) != 0) std::abort();
-    pid_ = fork();
+    int go[2], report[2], control[2];
+    if (pipe(go) != 0 || pipe(report) != 0 || pipe(control) != 0) std::abort();
+    pid_ = waited_ = fork();
     if (pid_ < 0) std::abort();
-    if (pid_ == 0) start_child(options_, slave, child_input, child_output, go[0]);
+    if (pid_ == 0)
+        start_child(options_, slave, child_input, child_output, go[0], report[1], control[0]);
 
     close(go[0]);
+    close(report[1]);
+    close(control[0]);
+    from_shell_ = report[0];
+    to_shell_ = control[1];
     if (!options_.typed_before_start.empty()) {
         type(options_.typed_before_start);
         for (int i = 0; i < 5; ++i)
@@ -123,16 +174,18 @@ Session::Session(Options options) : options_(std::move(options)) {
     if (write(go[1], "g", 1) != 1) std::abort();
     close(go[1]);
     close(slave);
+    if (options_.job_control && read(from_shell_, &pid_, sizeof pid_) != sizeof pid_) std::abort();
     close(child_input);
     if (child_output != slave) close(child_output);
 }
 
 Session::~Session() {
-    if (!exited_ && pid_ > 0) {
+    if (!exited_ && waited_ > 0) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        kill(waited_, SIGKILL);
+        waitpid(waited_, nullptr, 0);
     }
-    for (int fd : {master_, input_, output_})
+    for (int fd : {master_, input_, output_, from_shell_, to_shell_})
         if (fd >= 0) close(fd);
     if (!output_path_.empty()) unlink(output_path_.c_str());
 }
@@ -180,7 +233,7 @@ void Session::close_output() {
 
 bool Session::running() {
     if (exited_) return false;
-    if (waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+    if (waitpid(waited_, &status_, WNOHANG) == waited_) exited_ = true;
     return !exited_;
 }
 
@@ -237,6 +290,24 @@ bool Session::wait_for_input_read() {
 void Session::type(std::string_view keys) {
     reads_when_typed_ = reads_done();
     if (write(master_, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) std::abort();
+}
+
+bool Session::wait_until_stopped() {
+    auto until = deadline();
+    while (!past(until)) {
+        pollfd entry{from_shell_, POLLIN, 0};
+        if (poll(&entry, 1, 5) == 1) {
+            char byte = 0;
+            return read(from_shell_, &byte, 1) == 1 && byte == 'S';
+        }
+        pump(0);
+    }
+    return false;
+}
+
+void Session::continue_in_foreground() {
+    reads_when_typed_ = -1; // the read that the stop interrupted goes on; it did not end
+    if (write(to_shell_, "c", 1) != 1) std::abort();
 }
 
 int Session::wait() {

@@ -22,6 +22,9 @@ struct Options {
     bool sigpipe_ignored = false;   // as the program inherits it
     bool nonblocking_input = false; // the input pipe set not to wait
     std::string typed_before_start; // keys typed at the terminal before the program starts
+    // Started as a shell starts a job: in a process group of its own, the terminal's
+    // foreground, under a parent in the same session that sees it stop (Ctrl-Z).
+    bool job_control = false;
 };
 
 class Session {
@@ -45,6 +48,11 @@ class Session {
     bool wait_for_input_read();
     void type(std::string_view keys);
 
+    // With job control: waits until the program has stopped; then lets it go on, back in the
+    // terminal's foreground.
+    bool wait_until_stopped();
+    void continue_in_foreground();
+
     // Waits for the program to end and yields its wait status (-1 on time-out).
     int wait();
     bool running();
@@ -62,7 +70,10 @@ class Session {
     long reads_when_typed_ = -1;
 
     Options options_;
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;    // the program
+    pid_t waited_ = -1; // the process whose end is the program's: itself, or its shell
+    int from_shell_ = -1;
+    int to_shell_ = -1;
     int master_ = -1;
     bool terminal_open_ = true; // until the program and its children have all let go of it
     int input_ = -1;            // our end of the input pipe
