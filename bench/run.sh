@@ -18,7 +18,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)" >/dev/null)
 
-work=$(mktemp -d /tmp/lumvark-bench.XXXXXX)
+# In memory where it can be (tmpfs), so that no disk's write-back blurs the figures.
+place=/tmp
+[ -w /dev/shm ] && [ "$(df -k --output=avail /dev/shm | tail -1)" -gt $((4 << 20)) ] && place=/dev/shm
+work=$(mktemp -d "$place/lumvark-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 "$build/bench/make_text" lines $((256 << 20)) > mixed.txt
@@ -35,7 +38,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 file_to_file() { local start; rm -f out.txt; start=$(now); setsid "$1" < mixed.txt > out.txt; echo $(($(now) - start)); }
 pipe_to_pipe() { local start; start=$(now); cat mixed.txt | setsid "$1" | cat > /dev/null; echo $(($(now) - start)); }
 
-echo "Lumvark benchmark on $(nproc) cores, $(date -u +%F)"
+echo "Lumvark benchmark on $(nproc) cores, $(date -u +%F), data in $place"
 echo
 echo "Wall time, 256 MiB of mixed text lines, $runs pairs (pager, baseline) run in turn:"
 for path in file_to_file pipe_to_pipe; do
