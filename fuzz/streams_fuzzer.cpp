@@ -6,82 +6,31 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <deque>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "console/console_streams.hpp"
+#include "scripted_platform.hpp"
 
 namespace {
 
 using namespace lumvark;
+using testing::failure_mark;
+using testing::ScriptedPlatform;
 
-constexpr int failure_mark = -1;
 #if FUZZ_CRLF
 constexpr LineEnds line_ends = LineEnds::crlf;
 #else
 constexpr LineEnds line_ends = LineEnds::lf;
 #endif
 
-struct Step {
-    std::string bytes;
-    IoError error = IoError::none;
-};
-
-class FuzzPlatform final : public Platform {
-  public:
-    std::deque<Step> steps;
-    HandleKind input_kind = HandleKind::pipe;
-    HandleKind output_kind = HandleKind::pipe;
-    std::int64_t size = 0;
-    std::int64_t position = 0;
-    std::vector<int> delivered;     // every byte handed out, and a mark for each failure
-    std::deque<std::size_t> accept; // how much each write takes, while any are left
-    std::string written;
-
-    IoResult read(int, char* buffer, std::size_t wanted) override {
-        if (steps.empty()) return {0, IoError::none};
-        Step& step = steps.front();
-        if (step.error != IoError::none) {
-            IoError error = step.error;
-            steps.pop_front();
-            if (error == IoError::failed) delivered.push_back(failure_mark);
-            return {0, error};
-        }
-        std::size_t count = step.bytes.size() < wanted ? step.bytes.size() : wanted;
-        for (std::size_t i = 0; i < count; ++i) {
-            buffer[i] = step.bytes[i];
-            delivered.push_back(static_cast<unsigned char>(step.bytes[i]));
-        }
-        step.bytes.erase(0, count);
-        if (step.bytes.empty()) steps.pop_front();
-        position += static_cast<std::int64_t>(count);
-        return {count, IoError::none};
-    }
-    IoResult write(int, const char* bytes, std::size_t count) override {
-        if (!accept.empty()) {
-            std::size_t most = accept.front();
-            accept.pop_front();
-            if (most == 0) return {0, IoError::interrupted};
-            if (most < count) count = most;
-        }
-        written.append(bytes, count);
-        return {count, IoError::none};
-    }
-    HandleKind handle_kind(int handle) override { return handle == 0 ? input_kind : output_kind; }
-    void raise_signal(int) override {}
-    int read_key() override { return -1; }
-    void wait_until_ready(int, Direction) override {}
-    FilePlace file_place(int) override { return {true, position, size}; }
-};
-
 // What the reader must see of what the system delivered.
-std::string expected_input(const FuzzPlatform& platform) {
+std::string expected_input(const ScriptedPlatform& platform) {
     std::vector<int> bytes = platform.delivered;
     if (line_ends == LineEnds::crlf && platform.input_kind == HandleKind::regular_file &&
-        platform.position == platform.size && platform.size > 0) {
+        platform.position == platform.file_size && platform.file_size > 0) {
         // The file's last byte was read: a closing Ctrl-Z is dropped.
         for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
             if (*it == failure_mark) continue;
@@ -103,23 +52,27 @@ std::string expected_input(const FuzzPlatform& platform) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
-    FuzzPlatform platform;
+    ScriptedPlatform platform;
+    platform.file_size = 0;
     platform.input_kind = provider.ConsumeBool() ? HandleKind::regular_file : HandleKind::pipe;
     platform.output_kind = provider.ConsumeBool() ? HandleKind::character_device : HandleKind::pipe;
     const std::ptrdiff_t capacity =
         provider.ConsumeBool() ? 81 : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 200);
-    for (int i = 0; i < 8; ++i)
-        platform.accept.push_back(provider.ConsumeIntegralInRange<std::size_t>(0, 5200));
+    for (int i = 0; i < 8; ++i) { // writes taken in part, or interrupted
+        std::size_t most = provider.ConsumeIntegralInRange<std::size_t>(0, 5200);
+        platform.accepted.push_back(most == 0 ? 1 : most);
+        platform.write_errors.push_back(most == 0 ? IoError::interrupted : IoError::none);
+    }
     while (provider.remaining_bytes() > 0) {
         switch (provider.ConsumeIntegralInRange<int>(0, 15)) {
-        case 0: platform.steps.push_back({{}, IoError::interrupted}); break;
-        case 1: platform.steps.push_back({{}, IoError::would_block}); break;
-        case 2: platform.steps.push_back({{}, IoError::failed}); break;
+        case 0: platform.reads.push_back(testing::fail(IoError::interrupted)); break;
+        case 1: platform.reads.push_back(testing::fail(IoError::would_block)); break;
+        case 2: platform.reads.push_back(testing::fail(IoError::failed)); break;
         default: {
             std::string piece = provider.ConsumeBytesAsString(
                 provider.ConsumeIntegralInRange<std::size_t>(1, 6000));
-            platform.size += static_cast<std::int64_t>(piece.size());
-            platform.steps.push_back({std::move(piece), IoError::none});
+            platform.file_size += static_cast<std::int64_t>(piece.size());
+            platform.reads.push_back(testing::data(std::move(piece)));
         }
         }
     }

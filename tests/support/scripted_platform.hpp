@@ -24,6 +24,8 @@ inline ReadStep fail(IoError error) {
     return {{}, error};
 }
 
+inline constexpr int failure_mark = -1;
+
 class ScriptedPlatform final : public Platform {
   public:
     HandleKind input_kind = HandleKind::pipe;
@@ -38,6 +40,7 @@ class ScriptedPlatform final : public Platform {
     std::string written;                  // every byte the system accepted on handle 1
     std::vector<std::size_t> write_sizes; // bytes asked for in each write call
     std::vector<std::size_t> read_sizes;  // bytes asked for in each read call
+    std::vector<int> delivered; // every byte read handed out, and failure_mark for each failure
     int waits = 0;
     std::vector<int> raised;
     int keys_read = 0;
@@ -51,10 +54,13 @@ class ScriptedPlatform final : public Platform {
         if (step.error != IoError::none) {
             IoError error = step.error;
             reads.pop_front();
+            if (error == IoError::failed) delivered.push_back(failure_mark);
             return {0, error};
         }
         std::size_t count = step.bytes.size() < size ? step.bytes.size() : size;
         step.bytes.copy(buffer, count);
+        for (std::size_t i = 0; i < count; ++i)
+            delivered.push_back(static_cast<unsigned char>(buffer[i]));
         step.bytes.erase(0, count);
         if (step.bytes.empty()) reads.pop_front();
         position += static_cast<std::int64_t>(count);
