@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -106,6 +107,8 @@ TEST(Pager, OtherEndingSignalsRestoreTheTerminalToo) {
 }
 
 TEST(Pager, CtrlZStopsWithTheTerminalRestoredAndGoesOnInKeyMode) {
+    if (std::getenv("LUMVARK_WRAPPER"))
+        GTEST_SKIP() << "valgrind does not stop a program that raises SIGTSTP itself";
     TempFile file(lines(1, 100));
     Options o = options(Input::file, Output::terminal, file.path());
     o.job_control = true;
