@@ -9,6 +9,12 @@ namespace lumvark {
 namespace {
 constexpr int input_handle = 0;
 constexpr int output_handle = 1;
+
+// How much of `text` is written: up to its first NUL, at most `limit` characters.
+std::size_t visible_length(const char* text, std::size_t limit) {
+    const void* nul = std::memchr(text, '\0', limit);
+    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : limit;
+}
 } // namespace
 
 ConsoleStreams::ConsoleStreams(Platform& platform, LineEnds line_ends)
@@ -72,12 +78,9 @@ bool ConsoleStreams::write_text_slowly(const char* text, std::size_t limit) {
             output_used_ += size;
             return true;
         }
-        const void* nul = std::memchr(text + room, '\0', limit - room);
-        return write_through_flush(
-            text, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : limit);
+        return write_through_flush(text, room + visible_length(text + room, limit - room));
     }
-    const void* nul = std::memchr(text, '\0', limit);
-    std::size_t size = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : limit;
+    std::size_t size = visible_length(text, limit);
     return size == 0 || put(text, size);
 }
 

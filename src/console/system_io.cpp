@@ -2,29 +2,33 @@
 
 namespace lumvark {
 
-IoResult read_handle(Platform& platform, int handle, char* buffer, std::size_t size) {
+namespace {
+
+// Issues `call` until it gives data, an end or a failure: an interruption is issued again,
+// and a handle that is not ready is waited for, since the data is still to come.
+template <class Call>
+IoResult retrying(Platform& platform, int handle, Direction direction, Call call) {
     for (;;) {
-        IoResult result = platform.read(handle, buffer, size);
+        IoResult result = call();
         if (result.error == IoError::interrupted) continue;
         if (result.error == IoError::would_block) {
-            // Not an end and not a failure: the data is still to come.
-            platform.wait_until_ready(handle, Direction::input);
+            platform.wait_until_ready(handle, direction);
             continue;
         }
         return result;
     }
 }
 
+} // namespace
+
+IoResult read_handle(Platform& platform, int handle, char* buffer, std::size_t size) {
+    return retrying(platform, handle, Direction::input,
+                    [&] { return platform.read(handle, buffer, size); });
+}
+
 IoResult write_handle(Platform& platform, int handle, const char* bytes, std::size_t size) {
-    for (;;) {
-        IoResult result = platform.write(handle, bytes, size);
-        if (result.error == IoError::interrupted) continue;
-        if (result.error == IoError::would_block) {
-            platform.wait_until_ready(handle, Direction::output);
-            continue;
-        }
-        return result;
-    }
+    return retrying(platform, handle, Direction::output,
+                    [&] { return platform.write(handle, bytes, size); });
 }
 
 } // namespace lumvark

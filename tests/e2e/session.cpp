@@ -48,6 +48,20 @@ void set_nonblocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
+// A pipe between the test and the program: the program's end, and ours, set not to wait.
+struct Pipe {
+    int program;
+    int ours;
+};
+
+Pipe open_pipe(bool program_reads) {
+    int ends[2];
+    if (pipe(ends) != 0) std::abort();
+    Pipe opened = program_reads ? Pipe{ends[0], ends[1]} : Pipe{ends[1], ends[0]};
+    set_nonblocking(opened.ours);
+    return opened;
+}
+
 [[noreturn]] void start_program(const Options& options) {
     // LUMVARK_WRAPPER, such as "valgrind -q --error-exitcode=99", runs the program under a tool.
     const char* wrapper = std::getenv("LUMVARK_WRAPPER");
@@ -129,11 +143,9 @@ Session::Session(Options options) : options_(std::move(options)) {
 
     int child_input = -1;
     if (options_.input == Input::pipe) {
-        int ends[2];
-        if (pipe(ends) != 0) std::abort();
-        child_input = ends[0];
-        input_ = ends[1];
-        set_nonblocking(input_);
+        Pipe input = open_pipe(true);
+        child_input = input.program;
+        input_ = input.ours;
         if (options_.nonblocking_input) set_nonblocking(child_input);
     } else {
         child_input = open(options_.input_file.c_str(), O_RDONLY);
@@ -142,11 +154,9 @@ Session::Session(Options options) : options_(std::move(options)) {
 
     int child_output = slave;
     if (options_.output == Output::pipe) {
-        int ends[2];
-        if (pipe(ends) != 0) std::abort();
-        child_output = ends[1];
-        output_ = ends[0];
-        set_nonblocking(output_);
+        Pipe output = open_pipe(false);
+        child_output = output.program;
+        output_ = output.ours;
     } else if (options_.output == Output::file) {
         char path[] = "/tmp/lumvark-output-XXXXXX";
         child_output = mkstemp(path);
