@@ -27,6 +27,7 @@ class MemoryPlatform final : public Platform {
     int read_key() override { return -1; }
     void wait_until_ready(int, Direction) override {}
     FilePlace file_place(int) override { return {}; }
+    bool skip_to_end(int) override { return false; }
 
   private:
     std::string text_;
@@ -52,7 +53,7 @@ void copy_lines(benchmark::State& state, LineEnds line_ends) {
     std::int64_t bytes = 0;
     for (auto _ : state) {
         std::ptrdiff_t count = console.read_text_line(line, sizeof line);
-        console.write_text(line);
+        console.write_text(line, static_cast<std::size_t>(count));
         bytes += count;
     }
     state.SetBytesProcessed(bytes);

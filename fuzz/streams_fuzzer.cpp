@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ConsoleStreams console(platform, line_ends);
     auto line = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
     std::fill_n(line.get(), capacity, '\0');
-    std::string joined, shown;
+    std::string joined;
     for (std::ptrdiff_t count;
          (count = console.read_text_line(line.get(), capacity)) != end_of_input;) {
         const auto length = static_cast<std::size_t>(count);
@@ -96,14 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (console.read_text_line(probe, 2) != end_of_input) std::abort();
         }
         joined += chunk;
-        shown += chunk.substr(0, chunk.find('\0'));
-        console.write_text(line.get(), static_cast<std::size_t>(capacity - 1)); // as the pager does
+        console.write_text(line.get(), length); // as the pager does
     }
     console.flush();
 
     if (joined != expected_input(platform)) std::abort();
     std::string expected_output;
-    for (char c : shown) {
+    for (char c : joined) {
         if (c == '\n' && line_ends == LineEnds::crlf) expected_output += '\r';
         expected_output += c;
     }

@@ -1,4 +1,5 @@
 #include "console/console_streams.hpp"
+#include "console/failure_report.hpp"
 #include "console/native_line_ends.hpp"
 #include "console/posix_platform.hpp"
 #include "pager/pager.hpp"
@@ -9,5 +10,7 @@ int main() {
     int status = lumvark::run_pager(console);
     console.flush();
     platform.release_keyboard();
+    // The paging went on past a failed read or write; the exit status must not hide it.
+    if (lumvark::report_failures(platform, lumvark::native_line_ends, console)) status = 1;
     return status;
 }

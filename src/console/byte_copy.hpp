@@ -1,6 +1,6 @@
-// The two copies on the per-chunk path, each finding its stopping byte while it copies, 16
-// bytes at a time where the processor has SSE2 (every x86-64 does): a chunk costs a few
-// instructions per 16 characters instead of two library calls and two passes.
+// The copy on the per-chunk input path, finding the line feed while it copies, 16 bytes at a
+// time where the processor has SSE2 (every x86-64 does): a chunk costs a few instructions
+// per 16 characters instead of two library calls and two passes.
 #pragma once
 
 #include <cstddef>
@@ -47,41 +47,6 @@ inline std::size_t copy_through_line_feed(char* to, const char* to_end, const ch
     std::size_t count =
         line_feed ? static_cast<std::size_t>(static_cast<const char*>(line_feed) - from) + 1
                   : limit;
-    std::memcpy(to, from, count);
-    return count;
-#endif
-}
-
-// Copies from `from` up to its first NUL, at most `limit` bytes, reading nothing at or past
-// from + limit, and yields how many were copied. It may write up to copy_slack bytes past
-// to + limit.
-inline std::size_t copy_until_nul(char* to, const char* from, std::size_t limit) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    std::size_t at = 0;
-    for (; at + 16 <= limit; at += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-        if (hits != 0) return at + static_cast<std::size_t>(__builtin_ctz(hits));
-    }
-    if (at == limit) return limit;
-    if (limit >= 16) {
-        // The last few bytes: one more block that ends at the limit, overlapping the last.
-        std::size_t start = limit - 16;
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + start));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + start), block);
-        unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
-        hits &= ~((1u << (at - start)) - 1); // bytes before `at` were looked at already
-        return hits != 0 ? start + static_cast<std::size_t>(__builtin_ctz(hits)) : limit;
-    }
-    for (; at < limit && from[at] != '\0'; ++at)
-        to[at] = from[at];
-    return at;
-#else
-    const void* nul = std::memchr(from, '\0', limit);
-    std::size_t count =
-        nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - from) : limit;
     std::memcpy(to, from, count);
     return count;
 #endif

@@ -1,5 +1,6 @@
 #include "console/console_streams.hpp"
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <new>
@@ -10,10 +11,10 @@ namespace {
 constexpr int input_handle = 0;
 constexpr int output_handle = 1;
 
-// How much of `text` is written: up to its first NUL, at most `limit` characters.
-std::size_t visible_length(const char* text, std::size_t limit) {
-    const void* nul = std::memchr(text, '\0', limit);
-    return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - text) : limit;
+// Keeps the first failure of a stream for the report at the end; a failure the system gave
+// no number for counts as an input/output error.
+void remember(int& failure, const IoResult& result) {
+    if (failure == 0) failure = result.error_number != 0 ? result.error_number : EIO;
 }
 } // namespace
 
@@ -28,6 +29,7 @@ bool ConsoleStreams::refill_input() {
         text_mode_refill(platform_, input_mode_, input_handle, input_, stream_buffer_size);
     if (result.error != IoError::none || result.count == 0) {
         // A failed read ends the input like its real end: what was read stays delivered.
+        if (result.error != IoError::none) remember(input_failure_, result);
         input_ended_ = true;
         return false;
     }
@@ -58,48 +60,50 @@ std::ptrdiff_t ConsoleStreams::read_text_line_across_refills(char* buffer,
     return static_cast<std::ptrdiff_t>(stored);
 }
 
+void ConsoleStreams::discard_input() {
+    if (input_mode_.kind == HandleKind::regular_file && !input_ended_ &&
+        platform_.skip_to_end(input_handle)) {
+        input_ended_ = true;
+        input_start_ = input_end_ = 0;
+        return;
+    }
+    input_start_ = input_end_;
+    while (refill_input()) // whole buffers at a time: nobody looks at the lines
+        input_start_ = input_end_;
+}
+
 bool ConsoleStreams::put(const char* bytes, std::size_t size) {
     IoResult result = text_mode_write(platform_, output_mode_, output_handle, bytes, size);
+    if (result.error == IoError::none) return true;
+    remember(output_failure_, result);
     if (result.error == IoError::broken_pipe) platform_.raise_signal(SIGPIPE);
-    return result.error == IoError::none;
+    return false;
 }
 
 bool ConsoleStreams::write_text(const char* text) {
     return write_text(text, std::strlen(text));
 }
 
-bool ConsoleStreams::write_text_slowly(const char* text, std::size_t limit) {
-    if (output_buffered_ && have_output_buffer()) {
-        // Most texts fit: copy them straight in, finding the NUL on the way.
-        std::size_t room = stream_buffer_size - output_used_;
-        std::size_t span = limit < room ? limit : room;
-        std::size_t size = copy_until_nul(output_.get() + output_used_, text, span);
-        if (size < span || limit <= room) {
-            output_used_ += size;
-            return true;
-        }
-        return write_through_flush(text, room + visible_length(text + room, limit - room));
-    }
-    std::size_t size = visible_length(text, limit);
-    return size == 0 || put(text, size);
+bool ConsoleStreams::write_text_slowly(const char* text, std::size_t size) {
+    if (size == 0) return true;
+    if (!output_buffered_ || !have_output_buffer()) return put(text, size);
+    // Collected while it fits into the room left; otherwise what the buffer holds goes out
+    // first, and the text is collected in the emptied buffer, or written directly if it is
+    // larger than the whole buffer.
+    bool flushed = true;
+    if (size > stream_buffer_size - output_used_) flushed = flush();
+    if (size > stream_buffer_size) return put(text, size) && flushed;
+    std::memcpy(output_.get() + output_used_, text, size);
+    output_used_ += size;
+    return flushed;
 }
 
 bool ConsoleStreams::have_output_buffer() {
     if (output_) return true;
-    output_.reset(new (std::nothrow) char[stream_buffer_size + copy_slack]);
+    output_.reset(new (std::nothrow) char[stream_buffer_size]);
     // Without a buffer every text goes out at once, as on a terminal.
     if (!output_) output_buffered_ = false;
     return output_buffered_;
-}
-
-// A text that does not fit into the room left: what the buffer holds goes out first, then
-// the text is collected in the emptied buffer, or written directly if it is larger.
-bool ConsoleStreams::write_through_flush(const char* text, std::size_t size) {
-    bool ok = flush();
-    if (size > stream_buffer_size) return put(text, size) && ok;
-    std::memcpy(output_.get(), text, size);
-    output_used_ = size;
-    return ok;
 }
 
 bool ConsoleStreams::flush() {

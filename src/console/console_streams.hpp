@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "console/byte_copy.hpp"
@@ -26,25 +27,32 @@ class ConsoleStreams {
     // end_of_input when none could be; a capacity of 0 or less reads nothing.
     std::ptrdiff_t read_text_line(char* buffer, std::ptrdiff_t capacity);
 
-    // Writes `text` up to its first NUL. False when the system refused part of it.
+    // Writes `text` up to its first NUL, for the program's own texts. False when the system
+    // refused part of it.
     bool write_text(const char* text);
-    // The same for a text of which `limit` characters may be read, such as a chunk in a line
-    // buffer of limit + 1 characters: written up to its first NUL, at most `limit` characters.
-    // Knowing how far it may read lets the copy go in blocks without measuring the text first.
-    bool write_text(const char* text, std::size_t limit);
+    // Writes all `size` characters of `text`, NULs included: a chunk of input goes out whole.
+    bool write_text(const char* text, std::size_t size);
 
     // Waits for one key at the keyboard and yields its code unchanged.
     int read_key();
 
+    // Throws the rest of standard input away. A program writing into a pipe is read to its
+    // end, so that it is never cut off; a file has no such writer and is skipped to its end.
+    void discard_input();
+
     // Writes out whatever the output buffer holds; the program calls it as it ends.
     bool flush();
 
+    // The system's number (errno) for the first failed read of standard input, and for the
+    // first failed write of standard output; 0 while there was none.
+    int input_failure() const { return input_failure_; }
+    int output_failure() const { return output_failure_; }
+
   private:
     std::ptrdiff_t read_text_line_across_refills(char* buffer, std::ptrdiff_t capacity);
-    bool write_text_slowly(const char* text, std::size_t limit);
+    bool write_text_slowly(const char* text, std::size_t size);
     bool refill_input();
     bool put(const char* bytes, std::size_t size);
-    bool write_through_flush(const char* text, std::size_t size);
     bool have_output_buffer();
 
     Platform& platform_;
@@ -52,6 +60,8 @@ class ConsoleStreams {
     TextMode output_mode_;
     bool output_buffered_;
     bool input_ended_ = false;
+    int input_failure_ = 0;
+    int output_failure_ = 0;
 
     std::size_t input_start_ = 0;
     std::size_t input_end_ = 0;
@@ -75,12 +85,13 @@ inline std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_
     return read_text_line_across_refills(buffer, capacity);
 }
 
-inline bool ConsoleStreams::write_text(const char* text, std::size_t limit) {
-    if (output_used_ + limit <= stream_buffer_size && output_) {
-        output_used_ += copy_until_nul(output_.get() + output_used_, text, limit);
+inline bool ConsoleStreams::write_text(const char* text, std::size_t size) {
+    if (output_ && size <= stream_buffer_size - output_used_) { // a text that fits exactly, too
+        std::memcpy(output_.get() + output_used_, text, size);
+        output_used_ += size;
         return true;
     }
-    return write_text_slowly(text, limit);
+    return write_text_slowly(text, size);
 }
 
 } // namespace lumvark

@@ -21,6 +21,7 @@ enum class IoError {
 struct IoResult {
     std::size_t count = 0; // bytes transferred when error is none; 0 on input means its end
     IoError error = IoError::none;
+    int error_number = 0; // the system's own number for a failure (errno), for the message
 };
 
 enum class Direction { input, output };
@@ -44,6 +45,8 @@ class Platform {
     virtual void wait_until_ready(int handle, Direction direction) = 0;
     // The handle's current position and size, leaving the position where it was.
     virtual FilePlace file_place(int handle) = 0;
+    // Moves a file's position to its end, as reading all of it would; false if it cannot.
+    virtual bool skip_to_end(int handle) = 0;
 
   protected:
     Platform() = default;

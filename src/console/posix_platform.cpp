@@ -20,10 +20,10 @@ constexpr int rest_of_key_ms = 50;
 IoResult result_of(ssize_t count) {
     if (count >= 0) return {static_cast<std::size_t>(count), IoError::none};
     switch (errno) {
-    case EINTR: return {0, IoError::interrupted};
-    case EAGAIN: return {0, IoError::would_block};
-    case EPIPE: return {0, IoError::broken_pipe};
-    default: return {0, IoError::failed};
+    case EINTR: return {0, IoError::interrupted, EINTR};
+    case EAGAIN: return {0, IoError::would_block, EAGAIN};
+    case EPIPE: return {0, IoError::broken_pipe, EPIPE};
+    default: return {0, IoError::failed, errno};
     }
 }
 
@@ -82,6 +82,10 @@ FilePlace PosixPlatform::file_place(int handle) {
     off_t size = lseek(handle, 0, SEEK_END);
     if (lseek(handle, position, SEEK_SET) != position || size < 0) return {};
     return {true, position, size};
+}
+
+bool PosixPlatform::skip_to_end(int handle) {
+    return lseek(handle, 0, SEEK_END) >= 0;
 }
 
 int PosixPlatform::read_key() {

@@ -25,6 +25,7 @@ class PosixPlatform final : public Platform, private KeyByteSource {
     int read_key() override;
     void wait_until_ready(int handle, Direction direction) override;
     FilePlace file_place(int handle) override;
+    bool skip_to_end(int handle) override;
 
   private:
     int next_byte(bool wait) override;

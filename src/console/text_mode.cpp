@@ -1,5 +1,6 @@
 #include "console/text_mode.hpp"
 
+#include <cerrno>
 #include <cstring>
 
 #include "console/system_io.hpp"
@@ -47,7 +48,7 @@ std::size_t translate_line_ends(TextMode& mode, char* piece, std::size_t length,
 IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char* buffer,
                            std::size_t capacity) {
     if (mode.at_end_of_file) return {0, IoError::none};
-    if (mode.failed) return {0, IoError::failed};
+    if (mode.failed) return {0, IoError::failed, mode.failure_number};
     std::size_t length = 0;
     if (mode.held_back >= 0) {
         buffer[length++] = static_cast<char>(mode.held_back);
@@ -57,6 +58,7 @@ IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char*
     if (result.error != IoError::none) {
         if (length == 0) return result;
         mode.failed = true; // the byte held back is delivered first; the failure comes next
+        mode.failure_number = result.error_number;
     }
     std::size_t fresh = result.error == IoError::none ? result.count : 0;
     length += fresh;
@@ -91,8 +93,8 @@ IoResult write_all(Platform& platform, int handle, const char* bytes, std::size_
     std::size_t done = 0;
     while (done < size) {
         IoResult result = write_handle(platform, handle, bytes + done, size - done);
-        if (result.error != IoError::none) return {done, result.error};
-        if (result.count == 0) return {done, IoError::failed};
+        if (result.error != IoError::none) return {done, result.error, result.error_number};
+        if (result.count == 0) return {done, IoError::failed, EIO}; // taking nothing is no progress
         done += result.count;
     }
     return {done, IoError::none};
@@ -108,7 +110,7 @@ IoResult write_translated(Platform& platform, int handle, const char* text, std:
         bool last = i == size;
         if (last || used == output_piece || (text[i] == line_feed && used > output_piece - 2)) {
             IoResult result = write_all(platform, handle, piece, used);
-            if (result.error != IoError::none) return {done, result.error};
+            if (result.error != IoError::none) return {done, result.error, result.error_number};
             done += taken;
             used = taken = 0;
             if (last) return {done, IoError::none};

@@ -17,6 +17,7 @@ struct TextMode {
     int held_back = -1;          // a byte read but not yet delivered, or -1
     bool at_end_of_file = false; // the file's closing Ctrl-Z was dropped: nothing follows
     bool failed = false;         // a read failed behind a held-back byte, which went out first
+    int failure_number = 0;      // and the system's number for that failure
 };
 
 // Fills `buffer` with at most `capacity` translated characters read from `handle`. A count

@@ -30,25 +30,21 @@ int fold(int key) {
     return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key;
 }
 
-void drain_input(ConsoleStreams& console, char* line) {
-    while (console.read_text_line(line, line_capacity) != end_of_input) {
-    }
-}
-
 } // namespace
 
 int run_pager(ConsoleStreams& console) {
-    char line[line_capacity] = {}; // whole and defined, so a chunk can be scanned in blocks
+    char line[line_capacity];
     int advance = full_stretch;
     int shown = 0;
     bool nonstop = false;
 
     show_banner(console, "Lumvark v" LUMVARK_SHORT_VERSION);
 
-    while (console.read_text_line(line, line_capacity) != end_of_input) {
-        // Up to its NUL, as any text; telling the stream the buffer's size lets it copy the
-        // chunk in whole blocks without measuring it first.
-        console.write_text(line, line_capacity - 1);
+    for (;;) {
+        std::ptrdiff_t length = console.read_text_line(line, line_capacity);
+        if (length == end_of_input) break;
+        // Whole, with its length: a NUL in the input is a character like any other.
+        console.write_text(line, static_cast<std::size_t>(length));
         if (nonstop || ++shown <= advance) continue; // no count once nonstop: no overflow
 
         shown = 0;
@@ -62,7 +58,7 @@ int run_pager(ConsoleStreams& console) {
         case 'C':
         case 'N': nonstop = true; break;
         case key_escape:
-        case 'Q': drain_input(console, line); return 0;
+        case 'Q': console.discard_input(); return 0;
         default: break; // the next stretch is as long as the last one
         }
     }

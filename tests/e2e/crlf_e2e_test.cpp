@@ -41,6 +41,24 @@ TEST(CrLfProgram, ACtrlZEndingARegularFileEndsTheInput) {
                                     complete + erase_complete);
 }
 
+TEST(CrLfProgram, ACtrlZEndingAReadButNotTheFileIsACharacterAndReadingGoesOn) {
+    // The first read of 5120 bytes ends on the Ctrl-Z; asking the file's size there must
+    // leave its position where it was, or the rest would be skipped.
+    std::string head(5119, 'h');
+    for (std::size_t at = 70; at < head.size(); at += 72)
+        head[at] = '\n';
+    const std::string rest = lines(1, 500);
+    TempFile file(head + "\x1a" + rest);
+    Session session(options(Input::file, Output::file, file.path(), LUMVARK_CRLF_BINARY));
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("c");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    const std::string output = session.output();
+    const std::string tail = with_crlf("\x1a" + rest);
+    ASSERT_GE(output.size(), tail.size());
+    EXPECT_EQ(output.substr(output.size() - tail.size()), tail);
+}
+
 TEST(CrLfProgram, FileOutputHoldsCrLfForEveryLf) {
     TempFile file(with_crlf(lines(1, 30)));
     Session session(options(Input::file, Output::file, file.path(), LUMVARK_CRLF_BINARY));

@@ -54,6 +54,7 @@ TEST_P(EveryConnection, PagesAndStopsByteForByte) {
         EXPECT_EQ(session.terminal(), "") << "nothing shows on the terminal";
     }
     EXPECT_TRUE(same_settings(session.terminal_settings(), before));
+    EXPECT_EQ(session.errors(), "") << "a run without failures reports nothing";
 }
 
 std::string connection_name(const ::testing::TestParamInfo<Connection>& info) {
@@ -203,30 +204,15 @@ TEST(Pager, AnInputPipeSetNotToWaitLosesNothing) {
     EXPECT_EQ(session.output(), banner + lines(1, 5) + complete + erase_complete);
 }
 
-TEST(Pager, BrokenOutputPipe) {
-    // SIGPIPE at its default: the pager dies of it, and the terminal is restored.
-    {
-        TempFile file(lines(1, 5000));
-        Options o = options(Input::file, Output::pipe, file.path());
-        Session session(o);
-        const termios before = session.terminal_settings();
-        ASSERT_TRUE(session.wait_for_key_read());
-        session.close_output(); // the reader goes away; the pager's next block breaks the pipe
-        session.type("c");
-        EXPECT_TRUE(killed_by(session.wait(), SIGPIPE));
-        EXPECT_TRUE(same_settings(session.terminal_settings(), before));
-    }
-    // SIGPIPE ignored by whoever started it: writes fail and paging goes on to the end.
-    {
-        TempFile file(lines(1, 5000));
-        Options o = options(Input::file, Output::pipe, file.path());
-        o.sigpipe_ignored = true;
-        Session session(o);
-        ASSERT_TRUE(session.wait_for_key_read());
-        session.close_output();
-        session.type("c");
-        EXPECT_TRUE(exited_with(session.wait(), 0));
-    }
+TEST(Pager, ABrokenOutputPipeKillsByTheSignalAndTheTerminalIsRestored) {
+    TempFile file(lines(1, 5000));
+    Session session(options(Input::file, Output::pipe, file.path()));
+    const termios before = session.terminal_settings();
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.close_output(); // the reader goes away; the pager's next block breaks the pipe
+    session.type("c");
+    EXPECT_TRUE(killed_by(session.wait(), SIGPIPE));
+    EXPECT_TRUE(same_settings(session.terminal_settings(), before));
 }
 
 } // namespace

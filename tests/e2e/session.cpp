@@ -117,14 +117,15 @@ Pipe open_pipe(bool program_reads) {
     }
 }
 
-[[noreturn]] void start_child(const Options& options, int slave, int input, int output, int go,
-                              int report, int control) {
+[[noreturn]] void start_child(const Options& options, int slave, int input, int output, int error,
+                              int go, int report, int control) {
     setsid();
     if (options.controlling_terminal) ioctl(slave, TIOCSCTTY, 0);
     char byte;
     if (read(go, &byte, 1) != 1) _exit(126); // the terminal is ready, with any keys typed
     dup2(input, 0);
     dup2(output, 1);
+    dup2(error, 2);
     signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != slave && fd != report && fd != control) close(fd);
@@ -150,6 +151,7 @@ Session::Session(Options options) : options_(std::move(options)) {
     } else {
         child_input = open(options_.input_file.c_str(), O_RDONLY);
         if (child_input < 0) std::abort();
+        input_file_ = dup(child_input);
     }
 
     int child_output = slave;
@@ -162,14 +164,22 @@ Session::Session(Options options) : options_(std::move(options)) {
         child_output = mkstemp(path);
         if (child_output < 0) std::abort();
         output_path_ = path;
+    } else if (options_.output == Output::named) {
+        child_output = open(options_.output_file.c_str(), O_WRONLY);
+        if (child_output < 0) std::abort();
     }
+    char error_path[] = "/tmp/lumvark-errors-XXXXXX";
+    int child_error = mkstemp(error_path);
+    if (child_error < 0) std::abort();
+    error_path_ = error_path;
 
     int go[2], report[2], control[2];
     if (pipe(go) != 0 || pipe(report) != 0 || pipe(control) != 0) std::abort();
     pid_ = waited_ = fork();
     if (pid_ < 0) std::abort();
     if (pid_ == 0)
-        start_child(options_, slave, child_input, child_output, go[0], report[1], control[0]);
+        start_child(options_, slave, child_input, child_output, child_error, go[0], report[1],
+                    control[0]);
 
     close(go[0]);
     close(report[1]);
@@ -187,6 +197,7 @@ Session::Session(Options options) : options_(std::move(options)) {
     if (options_.job_control && read(from_shell_, &pid_, sizeof pid_) != sizeof pid_) std::abort();
     close(child_input);
     if (child_output != slave) close(child_output);
+    close(child_error);
 }
 
 Session::~Session() {
@@ -195,9 +206,10 @@ Session::~Session() {
         kill(waited_, SIGKILL);
         waitpid(waited_, nullptr, 0);
     }
-    for (int fd : {master_, input_, output_, from_shell_, to_shell_})
+    for (int fd : {master_, input_, output_, from_shell_, to_shell_, input_file_})
         if (fd >= 0) close(fd);
     if (!output_path_.empty()) unlink(output_path_.c_str());
+    unlink(error_path_.c_str());
 }
 
 void Session::pump(int timeout_ms) {
@@ -340,6 +352,17 @@ std::string Session::output() {
     std::ostringstream contents;
     contents << file.rdbuf();
     return contents.str();
+}
+
+std::string Session::errors() {
+    std::ifstream file(error_path_, std::ios::binary);
+    std::ostringstream contents;
+    contents << file.rdbuf();
+    return contents.str();
+}
+
+long Session::input_position() const {
+    return input_file_ < 0 ? -1 : static_cast<long>(lseek(input_file_, 0, SEEK_CUR));
 }
 
 termios Session::terminal_settings() const {

@@ -11,13 +11,14 @@
 namespace lumvark::e2e {
 
 enum class Input { pipe, file };
-enum class Output { terminal, file, pipe };
+enum class Output { terminal, file, pipe, named }; // named: the existing file output_file
 
 struct Options {
     std::string binary;
     Input input = Input::pipe;
     std::string input_file; // with Input::file
     Output output = Output::terminal;
+    std::string output_file; // with Output::named, such as /dev/full
     bool controlling_terminal = true;
     bool sigpipe_ignored = false;   // as the program inherits it
     bool nonblocking_input = false; // the input pipe set not to wait
@@ -59,7 +60,11 @@ class Session {
 
     const std::string& terminal() const { return terminal_; } // as the terminal received it
     std::string output();                                     // from the pipe or the file
-    termios terminal_settings() const;                        // the keyboard's, now
+    std::string errors();                                     // what it wrote to standard error
+    // With Input::file: where the input's file position stands, shared with the program as a
+    // shell shares it among the commands of `(lumvark; cat) < file`.
+    long input_position() const;
+    termios terminal_settings() const; // the keyboard's, now
     pid_t pid() const { return pid_; }
 
   private:
@@ -79,6 +84,8 @@ class Session {
     int input_ = -1;            // our end of the input pipe
     int output_ = -1;           // our end of the output pipe
     std::string output_path_;
+    std::string error_path_;
+    int input_file_ = -1; // our own descriptor of the program's input file
     std::string terminal_;
     std::string piped_;
     int status_ = -1;

@@ -15,13 +15,14 @@ namespace lumvark::testing {
 struct ReadStep {
     std::string bytes;             // delivered by one read (in smaller pieces if asked for less)
     IoError error = IoError::none; // or this error instead
+    int error_number = 0;          // the system's number for it
 };
 
 inline ReadStep data(std::string bytes) {
     return {std::move(bytes), IoError::none};
 }
-inline ReadStep fail(IoError error) {
-    return {{}, error};
+inline ReadStep fail(IoError error, int error_number = 0) {
+    return {{}, error, error_number};
 }
 
 inline constexpr int failure_mark = -1;
@@ -35,9 +36,11 @@ class ScriptedPlatform final : public Platform {
     std::size_t write_limit = 0;      // accept at most this many bytes a write (0: all)
     std::deque<std::size_t> accepted; // per write while any are left: accept at most this many
     std::deque<IoError> write_errors; // one is taken per write while any are left (none: succeed)
+    int write_error_number = 0;       // the system's number for those errors
     std::int64_t file_size = -1;      // for file_place: a regular file of this size (-1: unknown)
 
     std::string written;                  // every byte the system accepted on handle 1
+    std::string errors;                   // and on handle 2, standard error
     std::vector<std::size_t> write_sizes; // bytes asked for in each write call
     std::vector<std::size_t> read_sizes;  // bytes asked for in each read call
     std::vector<int> delivered; // every byte read handed out, and failure_mark for each failure
@@ -46,16 +49,17 @@ class ScriptedPlatform final : public Platform {
     int keys_read = 0;
     std::vector<std::size_t> written_at_key; // size of `written` as each key was read
     std::int64_t position = 0;               // bytes delivered so far, the file position
+    int skips = 0;                           // calls of skip_to_end that succeeded
 
     IoResult read(int, char* buffer, std::size_t size) override {
         read_sizes.push_back(size);
         if (reads.empty()) return {0, IoError::none};
         ReadStep& step = reads.front();
         if (step.error != IoError::none) {
-            IoError error = step.error;
+            IoResult result{0, step.error, step.error_number};
             reads.pop_front();
-            if (error == IoError::failed) delivered.push_back(failure_mark);
-            return {0, error};
+            if (result.error == IoError::failed) delivered.push_back(failure_mark);
+            return result;
         }
         std::size_t count = step.bytes.size() < size ? step.bytes.size() : size;
         step.bytes.copy(buffer, count);
@@ -67,12 +71,16 @@ class ScriptedPlatform final : public Platform {
         return {count, IoError::none};
     }
 
-    IoResult write(int, const char* bytes, std::size_t size) override {
+    IoResult write(int handle, const char* bytes, std::size_t size) override {
+        if (handle == 2) {
+            errors.append(bytes, size);
+            return {size, IoError::none};
+        }
         write_sizes.push_back(size);
         if (!write_errors.empty()) {
             IoError error = write_errors.front();
             write_errors.pop_front();
-            if (error != IoError::none) return {0, error};
+            if (error != IoError::none) return {0, error, write_error_number};
         }
         std::size_t count = write_limit != 0 && write_limit < size ? write_limit : size;
         if (!accepted.empty()) {
@@ -99,6 +107,15 @@ class ScriptedPlatform final : public Platform {
     FilePlace file_place(int) override {
         if (file_size < 0) return {};
         return {true, position, file_size};
+    }
+
+    // A file of known size is skipped over: what was left of it is never read.
+    bool skip_to_end(int) override {
+        if (file_size < 0 || input_kind != HandleKind::regular_file) return false;
+        reads.clear();
+        position = file_size;
+        ++skips;
+        return true;
     }
 };
 

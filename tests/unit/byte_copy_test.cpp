@@ -32,18 +32,5 @@ TEST(ByteCopy, ThroughTheFirstLineFeedAtEveryPlace) {
     }
 }
 
-TEST(ByteCopy, UntilTheFirstNulAtEveryPlace) {
-    for (std::size_t limit = 0; limit <= 100; ++limit) {
-        for (std::size_t nul = 0; nul <= limit; ++nul) {
-            std::string text(limit, 'y');
-            if (nul < limit) text[nul] = '\0';
-            auto from = exactly(text, limit == 0 ? 1 : limit);
-            auto to = exactly("", limit + copy_slack);
-            ASSERT_EQ(copy_until_nul(to.get(), from.get(), limit), nul) << limit << " " << nul;
-            ASSERT_EQ(std::string(to.get(), nul), text.substr(0, nul));
-        }
-    }
-}
-
 } // namespace
 } // namespace lumvark

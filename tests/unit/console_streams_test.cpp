@@ -1,9 +1,12 @@
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 #include "console/console_streams.hpp"
+#include "console/failure_report.hpp"
 #include "scripted_platform.hpp"
 
 namespace lumvark {
@@ -128,39 +131,66 @@ TEST(WriteText, TerminalGetsEveryTextAtOnceAndWhole) {
     EXPECT_EQ(platform.waits, 1);
 }
 
+// Writes `text` as the pager writes a chunk: from a line buffer, with the length read.
+bool write_chunk(ConsoleStreams& console, const std::string& text) {
+    char line[81];
+    text.copy(line, sizeof line);
+    return console.write_text(line, text.size());
+}
+
 TEST(WriteText, FileAndPipeOutputGoesOutInBlocksOnlyWhenTheBufferOverflows) {
     for (HandleKind kind : {HandleKind::regular_file, HandleKind::pipe}) {
         ScriptedPlatform platform;
         platform.output_kind = kind;
         ConsoleStreams console(platform);
-        const std::string line = std::string(79, 'x') + "\n"; // 64 of these fill the buffer
         std::string expected;
-        for (int i = 0; i < 64; ++i) {
-            ASSERT_TRUE(console.write_text(line.c_str()));
+        const std::string line = std::string(79, 'x') + "\n";
+        for (int i = 0; i < 63; ++i) { // 5040 characters
+            ASSERT_TRUE(write_chunk(console, line));
             expected += line;
         }
+        for (const std::string& chunk : {std::string(60, 'a'), std::string(20, 'b')}) {
+            ASSERT_TRUE(write_chunk(console, chunk)); // the second fills the buffer exactly
+            expected += chunk;
+        }
         EXPECT_TRUE(platform.written.empty()) << "5120 characters still fit";
-        ASSERT_TRUE(console.write_text("y"));
+        ASSERT_TRUE(write_chunk(console, "y"));
         EXPECT_EQ(platform.written, expected) << "the full buffer goes out before the next text";
         expected += "y";
         EXPECT_TRUE(console.write_text("-more-\r"));
         expected += "-more-\r";
-        EXPECT_EQ(platform.written.size(), stream_buffer_size);
         EXPECT_TRUE(console.flush());
         EXPECT_EQ(platform.written, expected);
         EXPECT_EQ(platform.write_sizes, (std::vector<std::size_t>{5120, 8}));
     }
 }
 
-TEST(WriteText, EmptyTextsAndTextsUpToTheirFirstNul) {
+TEST(WriteText, ATextLargerThanTheBufferGoesOutDirectlyAfterWhatWasHeld) {
     ScriptedPlatform platform;
-    platform.output_kind = HandleKind::character_device;
     ConsoleStreams console(platform);
-    EXPECT_TRUE(console.write_text(""));
-    EXPECT_TRUE(platform.write_sizes.empty());
-    const char chunk[] = "ab\0cd\n";
-    EXPECT_TRUE(console.write_text(chunk));
-    EXPECT_EQ(platform.written, "ab");
+    const std::string large(stream_buffer_size + 1, 'L');
+    EXPECT_TRUE(console.write_text("held"));
+    EXPECT_TRUE(console.write_text(large.data(), large.size()));
+    EXPECT_TRUE(console.flush());
+    EXPECT_EQ(platform.written, "held" + large);
+    EXPECT_EQ(platform.write_sizes, (std::vector<std::size_t>{4, large.size()}));
+}
+
+TEST(WriteText, ChunksGoOutWholeNulsIncludedAndFixedTextsUpToTheirNul) {
+    for (HandleKind kind : {HandleKind::character_device, HandleKind::pipe}) {
+        ScriptedPlatform platform;
+        platform.output_kind = kind;
+        ConsoleStreams console(platform);
+        EXPECT_TRUE(console.write_text(""));
+        EXPECT_TRUE(console.write_text("", 0));
+        EXPECT_TRUE(console.flush());
+        EXPECT_TRUE(platform.write_sizes.empty()) << "nothing to write, no write";
+        const std::string chunk("first\0hidden\n", 13);
+        EXPECT_TRUE(write_chunk(console, chunk));
+        EXPECT_TRUE(console.write_text("ab\0cd\n"));
+        EXPECT_TRUE(console.flush());
+        EXPECT_EQ(platform.written, chunk + "ab");
+    }
 }
 
 TEST(WriteText, FailuresDropTheTextReportFailureAndTheNextTextGoesOn) {
@@ -197,6 +227,77 @@ TEST(WriteText, BrokenPipeRaisesTheSignalBeforeReportingFailure) {
     EXPECT_TRUE(console.write_text("next")) << "the buffer is emptied and goes on";
     EXPECT_TRUE(console.flush());
     EXPECT_EQ(platform.written, "next");
+}
+
+TEST(Failures, TheFirstFailureOfEachStreamIsRememberedAndReported) {
+    ScriptedPlatform platform;
+    platform.output_kind = HandleKind::character_device;
+    platform.reads = {data("one\n"), fail(IoError::failed, EISDIR), data("never read\n")};
+    platform.write_errors = {IoError::none, IoError::failed, IoError::failed};
+    platform.write_error_number = ENOSPC;
+    ConsoleStreams console(platform);
+    EXPECT_EQ(console.input_failure(), 0);
+    EXPECT_EQ(chunks_of(console), std::vector<std::string>{"one\n"});
+    EXPECT_TRUE(console.write_text("taken"));
+    EXPECT_FALSE(console.write_text("refused"));
+    platform.write_error_number = EIO;
+    EXPECT_FALSE(console.write_text("refused again"));
+    EXPECT_TRUE(console.write_text("taken again"));
+    EXPECT_EQ(console.input_failure(), EISDIR);
+    EXPECT_EQ(console.output_failure(), ENOSPC) << "the first failure is the one kept";
+
+    EXPECT_TRUE(report_failures(platform, LineEnds::lf, console));
+    EXPECT_EQ(platform.errors, std::string("lumvark: standard input: ") + std::strerror(EISDIR) +
+                                   "\nlumvark: standard output: " + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(platform.written, "takentaken again");
+}
+
+TEST(Failures, ARunWithoutFailuresReportsNothing) {
+    ScriptedPlatform platform;
+    platform.reads = {data("text\n")};
+    ConsoleStreams console(platform);
+    chunks_of(console);
+    EXPECT_TRUE(console.write_text("text\n"));
+    EXPECT_TRUE(console.flush());
+    EXPECT_FALSE(report_failures(platform, LineEnds::lf, console));
+    EXPECT_EQ(platform.errors, "");
+}
+
+TEST(DiscardInput, AFileIsSkippedToItsEndAndAPipeIsReadToItsEnd) {
+    const std::string rest = std::string(3 * stream_buffer_size, 'r');
+    for (HandleKind kind : {HandleKind::regular_file, HandleKind::pipe}) {
+        ScriptedPlatform platform;
+        platform.input_kind = kind;
+        platform.reads = {data("first\n"), data(rest), data(rest)};
+        platform.file_size = static_cast<std::int64_t>(6 + 2 * rest.size());
+        ConsoleStreams console(platform);
+        char line[81];
+        ASSERT_EQ(console.read_text_line(line, 81), 6);
+        console.discard_input();
+        EXPECT_EQ(console.read_text_line(line, 81), end_of_input);
+        EXPECT_EQ(platform.position, platform.file_size) << "where reading all would leave it";
+        EXPECT_TRUE(platform.reads.empty());
+        if (kind == HandleKind::regular_file) {
+            EXPECT_EQ(platform.skips, 1);
+            EXPECT_EQ(platform.delivered.size(), 6u) << "nothing more of the file is read";
+        } else {
+            EXPECT_EQ(platform.skips, 0);
+            EXPECT_EQ(platform.delivered.size(), platform.file_size) << "the writer is not cut off";
+        }
+        EXPECT_EQ(console.input_failure(), 0);
+    }
+}
+
+TEST(DiscardInput, AFileThatCannotBeSkippedIsRead) {
+    ScriptedPlatform platform;
+    platform.input_kind = HandleKind::regular_file; // file_size unknown: no skipping
+    platform.reads = {data("first\n"), data("more\n"), fail(IoError::failed, EIO)};
+    ConsoleStreams console(platform);
+    char line[81];
+    ASSERT_EQ(console.read_text_line(line, 81), 6);
+    console.discard_input();
+    EXPECT_TRUE(platform.reads.empty());
+    EXPECT_EQ(console.input_failure(), EIO) << "a failure while discarding is still a failure";
 }
 
 } // namespace

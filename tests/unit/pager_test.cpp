@@ -122,10 +122,10 @@ TEST(Pager, LongLinesAndNulsCountAsOneLinePerChunk) {
     Paged run = page(lines(1, 20) + long_line + "after\n", {' '});
     EXPECT_EQ(run.output, banner + lines(1, 20) + long_line + more + "after\n" + complete);
 
-    // A chunk holding a NUL is written up to the NUL and still counts.
+    // A chunk holding a NUL is written whole, NUL and line feed included, and counts once.
     const std::string with_nul("ab\0cd\n", 6);
     run = page(lines(1, 22) + with_nul + "next\n", {' '});
-    EXPECT_EQ(run.output, banner + lines(1, 22) + "ab" + more + "next\n" + complete);
+    EXPECT_EQ(run.output, banner + lines(1, 22) + with_nul + more + "next\n" + complete);
 }
 
 TEST(Pager, QuitReadsTheRestOfTheInputUnshown) {
