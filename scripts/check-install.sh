@@ -71,9 +71,13 @@ echo "ok: DEP-5 copyright with LICENSE's text, changelog for $version"
 
 echo "== lintian"
 # Informational tags may stay; any error or warning fails.
-lintian -I "$deb" 2>&1 | grep -v '^running with root privileges' | tee "$scratch/lintian.txt" || true
-lintian --fail-on error,warning "$deb" >/dev/null 2>&1 || { echo "lintian: errors or warnings"; exit 1; }
-if grep -q '^[EW]:' "$scratch/lintian.txt"; then echo "lintian: errors or warnings"; exit 1; fi
+status=0
+lintian -I --fail-on error,warning "$deb" > "$scratch/lintian.txt" 2>&1 || status=$?
+grep -v '^running with root privileges' "$scratch/lintian.txt" || true
+if [ "$status" -ne 0 ] || grep -q '^[EW]:' "$scratch/lintian.txt"; then
+    echo "lintian: errors or warnings (exit status $status)"
+    exit 1
+fi
 echo "ok: lintian reports no error and no warning"
 
 echo "== hardening"
@@ -86,6 +90,9 @@ echo "== hardening"
 # - control-flow protection: the linker marks a program IBT/SHSTK only when every object in it
 #   is, and Debian 12's own start files (Scrt1.o, crti.o, crtn.o) are not, so no program here
 #   gets the mark. That our own functions carry the landing pads is checked below.
+# Stack-clash probes are only needed in frames larger than a page or of variable size; the
+# program has none, so hardening-check answers "unknown" there, which it does not count as a
+# failure, and the flag is checked from the compile commands as well.
 hardening-check --nofortify --nocfprotection "$scratch/unpacked/usr/bin/lumvark"
 commands=$build/compile_commands.json
 [ -f "$commands" ] || { echo "missing: $commands (configure with the release preset)"; exit 1; }
