@@ -8,7 +8,6 @@ if(NOT LUMVARK_HARDENING)
 endif()
 
 include(CheckCXXCompilerFlag)
-include(CheckPIESupported)
 
 add_compile_options(-fstack-protector-strong)
 
@@ -26,7 +25,12 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
     add_compile_options(-fcf-protection)
 endif()
 
-check_pie_supported(LANGUAGES CXX)
-set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+# A position-independent executable, with -fPIE for the static libraries that go into it too.
+# CMake's POSITION_INDEPENDENT_CODE would compile those with -fPIC, as if for a shared library:
+# every call between their functions could then be interposed, so the compiler stops inlining
+# them, and the refill and flush paths take more instructions.
+set(not_shared $<NOT:$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>>)
+add_compile_options($<${not_shared}:-fPIE>)
+add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-pie>)
 
 add_link_options(LINKER:-z,relro LINKER:-z,now)

@@ -96,7 +96,7 @@ echo "== hardening"
 hardening-check --nofortify --nocfprotection "$scratch/unpacked/usr/bin/lumvark"
 commands=$build/compile_commands.json
 [ -f "$commands" ] || { echo "missing: $commands (configure with the release preset)"; exit 1; }
-required=(-fstack-protector-strong -D_FORTIFY_SOURCE=2 -fstack-clash-protection -O3)
+required=(-fstack-protector-strong -D_FORTIFY_SOURCE=2 -fstack-clash-protection -fPIE -O3)
 [ "$(uname -m)" = x86_64 ] && required+=(-fcf-protection)
 sources=0
 while IFS= read -r command; do
