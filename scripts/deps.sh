@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Installs what building and testing need, where a fresh Debian machine lacks it.
 #   bash scripts/deps.sh        the build and the tests
-#   bash scripts/deps.sh --ci   also the fuzzers, valgrind and the packaging checks
+#   bash scripts/deps.sh --ci   also the fuzzers, valgrind and the packaging checks (lintian,
+#                               hardening-check)
 set -euo pipefail
 
 needed=()
+# Installed without the packages they only recommend: devscripts alone recommends well over a
+# hundred, and only its hardening-check is used here.
+needed_alone=()
 have() { command -v "$1" >/dev/null 2>&1; }
 have cmake || needed+=(cmake)
 have g++ || needed+=(g++)
@@ -18,11 +22,15 @@ if [ "${1:-}" = "--ci" ]; then
     have groff || needed+=(groff-base)
     have dpkg-shlibdeps || needed+=(dpkg-dev)
     have file || needed+=(file)
+    have lintian || needed_alone+=(lintian)
+    have hardening-check || needed_alone+=(devscripts)
 fi
 
-if [ ${#needed[@]} -gt 0 ]; then
+if [ $((${#needed[@]} + ${#needed_alone[@]})) -gt 0 ]; then
     sudo=""
     [ "$(id -u)" -eq 0 ] || sudo=sudo
     $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${needed[@]}"
+    [ ${#needed[@]} -eq 0 ] || DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${needed[@]}"
+    [ ${#needed_alone[@]} -eq 0 ] ||
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${needed_alone[@]}"
 fi
