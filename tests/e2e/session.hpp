@@ -10,8 +10,10 @@
 
 namespace lumvark::e2e {
 
-enum class Input { pipe, file };
-enum class Output { terminal, file, pipe };
+// `closed`: the handle is not open when the program starts. Input::terminal: standard input
+// reads from the program's controlling terminal, as when nothing is redirected.
+enum class Input { pipe, file, terminal, closed };
+enum class Output { terminal, file, pipe, closed };
 
 struct Options {
     std::string binary;
@@ -49,9 +51,16 @@ class Session {
     void type(std::string_view keys);
 
     // With job control: waits until the program has stopped; then lets it go on, back in the
-    // terminal's foreground.
+    // terminal's foreground (`fg`), or in the background with the terminal kept by the shell
+    // (`bg`).
     bool wait_until_stopped();
     void continue_in_foreground();
+    void continue_in_background();
+    // Sets the terminal's settings, as a shell does for its own editing while it holds it.
+    void set_terminal_settings(const termios& settings);
+
+    // Blocks until the terminal has received exactly `expected` (true), or times out.
+    bool wait_until_terminal_shows(std::string_view expected);
 
     // Waits for the program to end and yields its wait status (-1 on time-out).
     int wait();
