@@ -138,6 +138,8 @@ void on_stop_signal(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(signal_number); // stops here; SIGCONT's handler runs once this one returns
     set_handler(signal_number, on_stop_signal, SA_RESTART);
+    // Not stopped at all, as happens to an orphaned process group: go on as before.
+    if (key_mode_wanted) enter_key_mode();
     errno = saved_errno;
 }
 

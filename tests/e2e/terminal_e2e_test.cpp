@@ -88,6 +88,8 @@ TEST(Terminal, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
                                 SIGALRM, SIGTERM,   SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
                                 SIGSYS,  SIGSTKFLT, SIGPOLL, SIGPWR,  SIGRTMIN,  SIGRTMAX};
     for (int signal_number : signals) {
+        if (under_valgrind() && (signal_number == SIGSTKFLT || signal_number == SIGRTMAX))
+            continue; // valgrind keeps these for itself
         TempFile file(lines(1, 100));
         Session session(options(Input::file, Output::terminal, file.path()));
         const termios before = session.terminal_settings();
@@ -128,7 +130,8 @@ TEST(Terminal, InputTypedAtTheTerminalIsReadAsTheUserLeftIt) {
     ASSERT_TRUE(session.wait_for_key_read());
     EXPECT_FALSE(same_settings(session.terminal_settings(), before)) << "key mode at the stop";
     session.type("x");
-    EXPECT_TRUE(exited_with(session.wait(), 0));
+    const int status = session.wait();
+    EXPECT_TRUE(exited_with(status, 0)) << status;
     EXPECT_EQ(session.terminal(),
               on_terminal(banner + "hello\nhello\n" + complete + erase_complete));
     EXPECT_TRUE(same_settings(session.terminal_settings(), before));
