@@ -167,11 +167,10 @@ void handle_unless_ignored(int signal_number, void (*handler)(int), int flags) {
     set_handler(signal_number, handler, flags);
 }
 
-// Standard input reads from the keyboard's terminal, our controlling terminal: the terminal
-// answers for our session only when it is that one.
+// Standard input reads from the keyboard's terminal, our controlling terminal: only that
+// terminal tells its foreground group to us.
 bool input_is_keyboard() {
-    pid_t session = tcgetsid(0);
-    return session != -1 && session == getsid(0);
+    return tcgetpgrp(0) != -1;
 }
 
 // Opens the terminal on a descriptor of 3 or above: when standard input, output or error
