@@ -1,7 +1,8 @@
 // The codes read_key yields. A key that produces a character yields that character's code:
 // an ASCII byte as typed (13 Enter, 27 Esc, 32 Space, letters by case), a UTF-8 character
 // its code point. Keys that produce no character get one code each, above the last code
-// point, so that none of them can be mistaken for a command key.
+// point, so that none of them can be mistaken for a command key. Esc (27) is an Esc pressed
+// alone: Esc with anything following it in time is an escape sequence or Alt with a key.
 #pragma once
 
 namespace lumvark::keys {
@@ -21,9 +22,14 @@ inline constexpr int page_up = special + 9;
 inline constexpr int page_down = special + 10;
 inline constexpr int f1 = special + 0x11; // F1 to F12 follow one after another
 inline constexpr int f12 = f1 + 11;
+// Bytes that are not well-formed UTF-8: an overlong form, a surrogate, a code point above
+// U+10FFFF, a sequence cut short, a byte that cannot start a character. The whole run, with
+// the continuation bytes that follow it, is this one key.
+inline constexpr int ill_formed = special + 0xFE;
 inline constexpr int unknown_sequence = special + 0xFF; // an escape sequence not listed here
 
-// Alt with a key arrives as Esc followed by that key's byte: alt + the byte.
+// Alt with a key arrives as Esc followed by that key: alt + the key's code, whatever the key
+// (an ASCII byte, a character, a cursor key, Esc itself).
 inline constexpr int alt = 0x120000;
 
 } // namespace lumvark::keys

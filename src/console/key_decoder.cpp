@@ -57,12 +57,19 @@ int KeyDecoder::next(KeyByteSource& source, bool wait) {
 int KeyDecoder::read_key(KeyByteSource& source) {
     int byte = next(source, true);
     if (byte < 0) return keys::none;
-    if (byte == escape) return escape_sequence(source);
-    if (byte >= 0xC2 && byte <= 0xF4) return utf8_character(source, byte);
-    return byte; // ASCII, or a byte that cannot start a UTF-8 character: itself
+    if (byte == escape) return after_escape(source, false);
+    return key_starting_with(source, byte);
 }
 
-int KeyDecoder::escape_sequence(KeyByteSource& source) {
+int KeyDecoder::key_starting_with(KeyByteSource& source, int byte) {
+    if (byte < 0x80) return byte; // ASCII: itself
+    return utf8_character(source, byte);
+}
+
+// What follows an Esc in time decides what it was: nothing, Esc alone; '[' or 'O', a cursor
+// or function key; anything else, Alt with the key that follows. Alt with Esc may itself
+// lead an escape sequence (Alt+Up as ESC ESC [ A), but goes no deeper than that.
+int KeyDecoder::after_escape(KeyByteSource& source, bool under_alt) {
     int byte = next(source, false);
     if (byte < 0) return escape; // Esc alone: nothing followed in time
     if (byte == 'O') {
@@ -70,45 +77,85 @@ int KeyDecoder::escape_sequence(KeyByteSource& source) {
         if (final_byte < 0) return keys::alt + 'O';
         return key_for_final(final_byte);
     }
-    if (byte == '[') {
-        int number = -1;
-        bool first_parameter = true;
-        for (bool first = true;; first = false) {
-            int part = next(source, false);
-            if (part < 0) return keys::unknown_sequence;
-            if (first && part == '[') { // the Linux console's F1 to F5: ESC [ [ A … E
-                int letter = next(source, false);
-                return letter >= 'A' && letter <= 'E' ? keys::f1 + (letter - 'A')
-                                                      : keys::unknown_sequence;
-            }
-            if (part >= '0' && part <= '9' && first_parameter)
-                number = (number < 0 ? 0 : number * 10) + (part - '0');
-            else if (part == ';')
-                first_parameter = false;
-            else if (part >= 0x40 && part <= 0x7E)
-                return part == '~' ? key_for_tilde(number) : key_for_final(part);
-            else if (part < 0x20 || part > 0x3F)
-                return keys::unknown_sequence; // not part of any sequence we know
-        }
+    if (byte == '[') return control_sequence(source);
+    if (under_alt) {
+        pushed_back_ = byte; // a third Esc, or a key after Alt+Esc: a key of its own
+        return escape;
     }
-    if (byte < 0x80 && byte != escape) return keys::alt + byte;
-    pushed_back_ = byte; // a second Esc, or a character: a key of its own
-    return escape;
+    if (byte == escape) return keys::alt + after_escape(source, true);
+    return keys::alt + key_starting_with(source, byte);
 }
 
+// ESC [ parameters, intermediates, final byte.
+int KeyDecoder::control_sequence(KeyByteSource& source) {
+    constexpr int beyond_any_key = 10000; // the number stops growing here: no overflow
+    int number = -1;
+    bool first_parameter = true;
+    for (bool first = true;; first = false) {
+        int part = next(source, false);
+        if (part < 0) return keys::unknown_sequence;
+        if (first && part == '[') { // the Linux console's F1 to F5: ESC [ [ A … E
+            int letter = next(source, false);
+            return letter >= 'A' && letter <= 'E' ? keys::f1 + (letter - 'A')
+                                                  : keys::unknown_sequence;
+        }
+        if (part >= '0' && part <= '9' && first_parameter) {
+            number = number < 0 ? 0 : number;
+            number = number >= beyond_any_key ? beyond_any_key : number * 10 + (part - '0');
+        } else if (part == ';') {
+            first_parameter = false;
+        } else if (part >= 0x40 && part <= 0x7E) {
+            return part == '~' ? key_for_tilde(number) : key_for_final(part);
+        } else if (part < 0x20 || part > 0x3F) {
+            return keys::unknown_sequence; // not part of any sequence we know
+        }
+    }
+}
+
+// A well-formed UTF-8 character is its code point. Anything else, whether an overlong form,
+// a surrogate, a code point above U+10FFFF or a sequence cut short, is one key without a
+// meaning: decoding it anyway would let E0 81 91 pass for 'Q'.
 int KeyDecoder::utf8_character(KeyByteSource& source, int lead) {
-    int following = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    int following = 0;
+    int lowest = 0x80, highest = 0xBF; // where the second byte must lie
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        following = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        following = 2;
+        if (lead == 0xE0) lowest = 0xA0;  // shorter forms are overlong
+        if (lead == 0xED) highest = 0x9F; // above are the surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        following = 3;
+        if (lead == 0xF0) lowest = 0x90;
+        if (lead == 0xF4) highest = 0x8F; // above is beyond U+10FFFF
+    } else {
+        return rest_of_ill_formed(source); // a continuation byte, or no lead at all
+    }
     int code = lead & (0x3F >> following);
     for (int i = 0; i < following; ++i) {
         int byte = next(source, false);
-        if (byte < 0) return lead;
+        if (byte < 0) return keys::ill_formed; // cut short
         if ((byte & 0xC0) != 0x80) {
             pushed_back_ = byte; // not a continuation: it starts the next key
-            return lead;
+            return keys::ill_formed;
         }
+        if (i == 0 && (byte < lowest || byte > highest)) return rest_of_ill_formed(source);
         code = (code << 6) | (byte & 0x3F);
     }
     return code;
+}
+
+// The continuation bytes that follow an ill-formed start belong to it: they must not come
+// back as keys of their own.
+int KeyDecoder::rest_of_ill_formed(KeyByteSource& source) {
+    for (;;) {
+        int byte = next(source, false);
+        if (byte < 0) return keys::ill_formed;
+        if ((byte & 0xC0) != 0x80) {
+            pushed_back_ = byte;
+            return keys::ill_formed;
+        }
+    }
 }
 
 } // namespace lumvark

@@ -22,10 +22,16 @@ class KeyDecoder {
     // One key: its code, or keys::none when the source has no more bytes.
     int read_key(KeyByteSource& source);
 
+    // Whether the first byte of the next key has been read already, with the last key.
+    bool holds_next_byte() const { return pushed_back_ >= 0; }
+
   private:
     int next(KeyByteSource& source, bool wait);
-    int escape_sequence(KeyByteSource& source);
+    int after_escape(KeyByteSource& source, bool under_alt);
+    int control_sequence(KeyByteSource& source);
+    int key_starting_with(KeyByteSource& source, int byte);
     int utf8_character(KeyByteSource& source, int lead);
+    int rest_of_ill_formed(KeyByteSource& source);
 
     int pushed_back_ = -1; // a byte read too far, the first of the next key
 };

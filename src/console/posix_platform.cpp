@@ -47,7 +47,6 @@ PosixPlatform::~PosixPlatform() {
 void PosixPlatform::release_keyboard() {
     if (keyboard_ < 0) return;
     terminal::give_back_keyboard();
-    close(keyboard_);
     keyboard_ = -1;
 }
 
@@ -90,7 +89,9 @@ bool PosixPlatform::skip_to_end(int handle) {
 
 int PosixPlatform::read_key() {
     if (keyboard_ < 0) return keys::none;
+    terminal::begin_key();
     int key = decoder_.read_key(*this);
+    terminal::end_key();
     if (key == keys::none) release_keyboard(); // the terminal is gone: stop asking it
     return key;
 }

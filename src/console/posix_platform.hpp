@@ -9,7 +9,7 @@ namespace lumvark {
 
 class PosixPlatform final : public Platform, private KeyByteSource {
   public:
-    // Takes the controlling terminal as the keyboard and puts it in key mode.
+    // Takes the controlling terminal as the keyboard (see terminal.hpp for its key mode).
     PosixPlatform();
     ~PosixPlatform();
     PosixPlatform(const PosixPlatform&) = delete;

@@ -12,6 +12,7 @@
 #include <pty.h>
 #include <sstream>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,7 +106,7 @@ Pipe open_pipe(bool program_reads) {
             tcsetpgrp(terminal, getpgrp());
             char byte = 'S';
             if (write(report, &byte, 1) != 1 || read(control, &byte, 1) != 1) _exit(125);
-            tcsetpgrp(terminal, program);
+            if (byte == 'f') tcsetpgrp(terminal, program); // `fg`; `bg` keeps the terminal
             kill(-program, SIGCONT);
             continue;
         }
@@ -123,10 +124,18 @@ Pipe open_pipe(bool program_reads) {
     if (options.controlling_terminal) ioctl(slave, TIOCSCTTY, 0);
     char byte;
     if (read(go, &byte, 1) != 1) _exit(126); // the terminal is ready, with any keys typed
-    dup2(input, 0);
-    dup2(output, 1);
     dup2(error, 2);
+    if (input >= 0)
+        dup2(input, 0);
+    else
+        close(0);
+    if (output >= 0)
+        dup2(output, 1);
+    else
+        close(1);
     signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
+    rlimit no_core{0, 0}; // tests end it by signals that would leave cores behind
+    setrlimit(RLIMIT_CORE, &no_core);
     for (int fd = 3; fd < 1024; ++fd)
         if (fd != slave && fd != report && fd != control) close(fd);
     if (options.job_control) run_as_shell(options, slave, report, control);
@@ -148,10 +157,12 @@ Session::Session(Options options) : options_(std::move(options)) {
         child_input = input.program;
         input_ = input.ours;
         if (options_.nonblocking_input) set_nonblocking(child_input);
-    } else {
+    } else if (options_.input == Input::file) {
         child_input = open(options_.input_file.c_str(), O_RDONLY);
         if (child_input < 0) std::abort();
         input_file_ = dup(child_input);
+    } else if (options_.input == Input::terminal) {
+        child_input = slave;
     }
 
     int child_output = slave;
@@ -167,6 +178,8 @@ Session::Session(Options options) : options_(std::move(options)) {
     } else if (options_.output == Output::named) {
         child_output = open(options_.output_file.c_str(), O_WRONLY);
         if (child_output < 0) std::abort();
+    } else if (options_.output == Output::closed) {
+        child_output = -1;
     }
     char error_path[] = "/tmp/lumvark-errors-XXXXXX";
     int child_error = mkstemp(error_path);
@@ -195,8 +208,8 @@ Session::Session(Options options) : options_(std::move(options)) {
     close(go[1]);
     close(slave);
     if (options_.job_control && read(from_shell_, &pid_, sizeof pid_) != sizeof pid_) std::abort();
-    close(child_input);
-    if (child_output != slave) close(child_output);
+    if (child_input >= 0 && child_input != slave) close(child_input);
+    if (child_output >= 0 && child_output != slave) close(child_output);
     close(child_error);
 }
 
@@ -222,7 +235,12 @@ void Session::pump(int timeout_ms) {
         return;
     }
     poll(entries, count, timeout_ms);
-    if (terminal_open_) terminal_open_ = read_available(master_, terminal_);
+    // Nobody may hold the terminal for a moment, as when the program, started with its output
+    // closed, has not opened it yet: it has gone for good only once the program has ended.
+    if (terminal_open_ && !read_available(master_, terminal_) && !running()) {
+        read_available(master_, terminal_);
+        terminal_open_ = false;
+    }
     if (output_ >= 0 && !read_available(output_, piped_)) {
         close(output_);
         output_ = -1;
@@ -266,6 +284,7 @@ bool Session::blocked_reading(bool keyboard) {
     if (!(syscall_file >> number >> fd_text) || number != SYS_read) return false;
     long fd = std::strtol(fd_text.c_str(), nullptr, 16);
     if (!keyboard) return fd == 0;
+    if (fd == 0 && options_.input == Input::terminal) return false; // the text, not a key
     char target[256] = {};
     std::string link = "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd);
     if (readlink(link.c_str(), target, sizeof target - 1) < 0) return false;
@@ -329,7 +348,23 @@ bool Session::wait_until_stopped() {
 
 void Session::continue_in_foreground() {
     reads_when_typed_ = -1; // the read that the stop interrupted goes on; it did not end
-    if (write(to_shell_, "c", 1) != 1) std::abort();
+    if (write(to_shell_, "f", 1) != 1) std::abort();
+}
+
+void Session::continue_in_background() {
+    reads_when_typed_ = -1;
+    if (write(to_shell_, "b", 1) != 1) std::abort();
+}
+
+void Session::set_terminal_settings(const termios& settings) {
+    tcsetattr(master_, TCSANOW, &settings);
+}
+
+bool Session::wait_until_terminal_shows(std::string_view expected) {
+    auto until = deadline();
+    while (terminal_ != expected && !past(until))
+        pump(5);
+    return terminal_ == expected;
 }
 
 int Session::wait() {

@@ -10,8 +10,11 @@
 
 namespace lumvark::e2e {
 
-enum class Input { pipe, file };
-enum class Output { terminal, file, pipe, named }; // named: the existing file output_file
+// `closed`: the handle is not open when the program starts. Input::terminal: standard input
+// reads from the program's controlling terminal, as when nothing is redirected.
+// Output::named: the existing file output_file, such as /dev/full.
+enum class Input { pipe, file, terminal, closed };
+enum class Output { terminal, file, pipe, closed, named };
 
 struct Options {
     std::string binary;
@@ -50,9 +53,16 @@ class Session {
     void type(std::string_view keys);
 
     // With job control: waits until the program has stopped; then lets it go on, back in the
-    // terminal's foreground.
+    // terminal's foreground (`fg`), or in the background with the terminal kept by the shell
+    // (`bg`).
     bool wait_until_stopped();
     void continue_in_foreground();
+    void continue_in_background();
+    // Sets the terminal's settings, as a shell does for its own editing while it holds it.
+    void set_terminal_settings(const termios& settings);
+
+    // Blocks until the terminal has received exactly `expected` (true), or times out.
+    bool wait_until_terminal_shows(std::string_view expected);
 
     // Waits for the program to end and yields its wait status (-1 on time-out).
     int wait();

@@ -4,38 +4,18 @@
 
 #include "console/key_codes.hpp"
 #include "console/key_decoder.hpp"
+#include "key_bursts.hpp"
 
 namespace lumvark {
 namespace {
 
-// Bytes in bursts, as a terminal sends them: within a burst every byte is there at once;
-// between bursts a short wait finds nothing.
-class Bursts final : public KeyByteSource {
-  public:
-    explicit Bursts(std::vector<std::string> bursts) : bursts_(std::move(bursts)) {}
+using testing::broken_rule;
+using testing::decode;
 
-    int next_byte(bool wait) override {
-        if (at_ == bursts_[burst_].size()) {
-            if (!wait || burst_ + 1 == bursts_.size()) return -1;
-            ++burst_;
-            at_ = 0;
-        }
-        return static_cast<unsigned char>(bursts_[burst_][at_++]);
-    }
-
-  private:
-    std::vector<std::string> bursts_;
-    std::size_t burst_ = 0;
-    std::size_t at_ = 0;
-};
-
-std::vector<int> keys_from(std::vector<std::string> bursts) {
-    bursts.insert(bursts.begin(), "");
-    Bursts source(std::move(bursts));
-    KeyDecoder decoder;
+std::vector<int> keys_from(const std::vector<std::string>& bursts) {
     std::vector<int> codes;
-    for (int code; (code = decoder.read_key(source)) != keys::none;)
-        codes.push_back(code);
+    for (const testing::DecodedKey& key : decode(bursts))
+        codes.push_back(key.code);
     return codes;
 }
 
@@ -50,7 +30,8 @@ TEST(KeyDecoder, OneKeyOneCode) {
         {"typed ahead in one burst", {"c q"}, {'c', ' ', 'q'}},
         {"Esc alone", {"\x1b"}, {27}},
         {"Esc, then a letter later", {"\x1b", "q"}, {27, 'q'}},
-        {"Esc twice", {"\x1b\x1b"}, {27, 27}},
+        {"Esc twice, one at a time", {"\x1b", "\x1b"}, {27, 27}},
+        {"Alt-Esc: Esc twice at once", {"\x1b\x1b"}, {keys::alt + 27}},
         {"Alt-q", {"\x1bq"}, {keys::alt + 'q'}},
         {"arrows",
          {"\x1b[A", "\x1b[B", "\x1b[C", "\x1b[D"},
@@ -71,16 +52,56 @@ TEST(KeyDecoder, OneKeyOneCode) {
          {keys::unknown_sequence, keys::unknown_sequence, keys::unknown_sequence}},
         {"arrow followed by q", {"\x1b[Aq"}, {keys::up, 'q'}},
         {"UTF-8", {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80"}, {0xE9, 0x20AC, 0x1F600}},
-        {"broken UTF-8 keeps the next key", {"\xc3q"}, {0xC3, 'q'}},
-        {"stray bytes", {"\x80\xff"}, {0x80, 0xFF}},
+        {"cut short, keeping the next key",
+         {"\xc3q", "\xe2\x82"},
+         {keys::ill_formed, 'q', keys::ill_formed}},
+        {"overlong 'Q', Enter, Esc",
+         {"\xe0\x81\x91", "\xe0\x80\x8d", "\xf0\x80\x80\x9b", "\xc1\x91"},
+         {keys::ill_formed, keys::ill_formed, keys::ill_formed, keys::ill_formed}},
+        {"surrogate, beyond U+10FFFF",
+         {"\xed\xa0\x80", "\xf4\x90\x80\x81"},
+         {keys::ill_formed, keys::ill_formed}},
+        {"the highest and lowest of each length",
+         {"\xc2\x80", "\xe0\xa0\x80", "\xed\x9f\xbf", "\xf4\x8f\xbf\xbf"},
+         {0x80, 0x800, 0xD7FF, 0x10FFFF}},
+        {"stray bytes, each with the continuation bytes behind it",
+         {"\x80\xbf\xbf", "\xff\x80q", "\xf8\x88\x80\x80\x80"},
+         {keys::ill_formed, keys::ill_formed, 'q', keys::ill_formed}},
+        {"a number too large for any key",
+         {"\x1b[99999999999999999999~"},
+         {keys::unknown_sequence}},
+        {"Alt with a character",
+         {"\x1b\xc3\xa9", "\x1b\xe0\x81\x91"},
+         {keys::alt + 0xE9, keys::alt + keys::ill_formed}},
+        {"Alt-Up, as ESC ESC [ A", {"\x1b\x1b[A"}, {keys::alt + keys::up}},
+        {"Alt-Esc, then a key of its own", {"\x1b\x1b\x1bq"}, {keys::alt + 27, keys::alt + 'q'}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(keys_from(c.bursts), c.codes) << c.name;
 }
 
-TEST(KeyDecoder, NoCodeOfASpecialKeyCanSelectAnAction) {
-    for (int code : {keys::up, keys::f12, keys::unknown_sequence, keys::alt + 'q', keys::none}) {
-        EXPECT_TRUE(code < 13 || code > 122) << code;
+// Every string of two bytes, and of three after Esc or a lead byte whose second byte is
+// restricted, sent at once and byte by byte: each byte is taken once, and nothing but its
+// own key selects an action.
+TEST(KeyDecoder, NoKeyActsButTheKeyItself) {
+    auto check = [](const std::vector<std::string>& bursts) {
+        const char* broken = broken_rule(bursts, decode(bursts));
+        if (broken == nullptr) return true;
+        std::string shown;
+        for (const std::string& burst : bursts)
+            for (unsigned char byte : burst)
+                shown += std::to_string(byte) + " ";
+        ADD_FAILURE() << broken << ": " << shown;
+        return false;
+    };
+    for (int a = 0; a < 256; ++a) {
+        for (int b = 0; b < 256; ++b) {
+            const std::string two{static_cast<char>(a), static_cast<char>(b)};
+            if (!check({two}) || !check({two.substr(0, 1), two.substr(1)})) return;
+            if (a != 0x1b && a != 0xe0 && a != 0xed && a != 0xf0 && a != 0xf4) continue;
+            for (int c = 0; c < 256; ++c)
+                if (!check({two + static_cast<char>(c)})) return;
+        }
     }
 }
 
