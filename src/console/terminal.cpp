@@ -200,7 +200,10 @@ int take_keyboard() {
     for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
         handle_unless_ignored(signal_number, on_ending_signal, 0);
     handle_unless_ignored(SIGTSTP, on_stop_signal, SA_RESTART);
-    handle_unless_ignored(SIGCONT, on_continue, SA_RESTART);
+    // No SA_RESTART: a read or write that a continue interrupts comes back with EINTR and is
+    // issued again by the streams' own retry, the one place where that is done, so that
+    // place is exercised by every stop and continue rather than never.
+    handle_unless_ignored(SIGCONT, on_continue, 0);
     if (!keys_only_at_stops) {
         SignalsHeld held;
         key_mode_wanted = 1;

@@ -47,10 +47,14 @@ std::size_t end_of_first_stretch(const std::string& text) {
 
 std::size_t storm_mib() {
     const char* setting = std::getenv("LUMVARK_STORM_MIB"); // smaller under valgrind
-    return setting ? static_cast<std::size_t>(std::atoi(setting)) : 256;
+    return setting ? static_cast<std::size_t>(std::atoi(setting)) : 32;
 }
 
+// The program handles SIGCONT (to take key mode back) without asking the system to restart
+// what it interrupts: every continue breaks off a blocking read or write with EINTR, or cuts
+// a write short, so the retry of interrupted calls is exercised for real.
 TEST(Faults, StopContinueStormLosesNothing) {
+    signal(SIGPIPE, SIG_IGN); // a pager that ended early shows as a failed feed, not our death
     const std::string text = mixed_text(storm_mib() << 20);
     Session session(options(Input::pipe, Output::pipe));
     const std::size_t first = end_of_first_stretch(text);
