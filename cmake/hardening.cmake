@@ -12,9 +12,11 @@ include(CheckCXXCompilerFlag)
 add_compile_options(-fstack-protector-strong)
 
 # The fortified calls need the optimiser; at -O0 glibc only warns, and the warning is an error.
-# Undefined first, in case the compiler sets a level of its own.
+# Undefined first, in case the compiler sets a level of its own. Level 3 also checks copies
+# whose size is only known at run time (the error report's line); level 2 finds none of ours
+# to check, since every other copy's size is either unknown or proved safe when compiled.
 set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
-add_compile_options($<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=2>)
+add_compile_options($<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=3>)
 
 check_cxx_compiler_flag(-fstack-clash-protection LUMVARK_HAS_STACK_CLASH_PROTECTION)
 if(LUMVARK_HAS_STACK_CLASH_PROTECTION)

@@ -82,21 +82,18 @@ echo "ok: lintian reports no error and no warning"
 
 echo "== hardening"
 # Stack protector, PIE, RELRO and immediate binding are read from the packaged program itself.
-# Two of hardening-check's verdicts cannot be had for this program on this system, so they are
+# One of hardening-check's verdicts cannot be had for this program on this system, so it is
 # checked from the compile commands instead (the release preset exports them):
-# - fortified calls: every libc call of ours gets a buffer whose size the compiler cannot see
-#   or has already proved big enough, so no __*_chk call is ever emitted, and hardening-check
-#   then says "no, only unprotected functions found";
 # - control-flow protection: the linker marks a program IBT/SHSTK only when every object in it
 #   is, and Debian 12's own start files (Scrt1.o, crti.o, crtn.o) are not, so no program here
 #   gets the mark. That our own functions carry the landing pads is checked below.
 # Stack-clash probes are only needed in frames larger than a page or of variable size; the
 # program has none, so hardening-check answers "unknown" there, which it does not count as a
 # failure, and the flag is checked from the compile commands as well.
-hardening-check --nofortify --nocfprotection "$scratch/unpacked/usr/bin/lumvark"
+hardening-check --nocfprotection "$scratch/unpacked/usr/bin/lumvark"
 commands=$build/compile_commands.json
 [ -f "$commands" ] || { echo "missing: $commands (configure with the release preset)"; exit 1; }
-required=(-fstack-protector-strong -D_FORTIFY_SOURCE=2 -fstack-clash-protection -fPIE -O3)
+required=(-fstack-protector-strong -D_FORTIFY_SOURCE=3 -fstack-clash-protection -fPIE -O3)
 [ "$(uname -m)" = x86_64 ] && required+=(-fcf-protection)
 sources=0
 while IFS= read -r command; do
