@@ -39,31 +39,38 @@ inline std::vector<TextUnit> units_of(const std::string& text, Characters charac
 }
 
 // The chunks of `text`, each at most `room` bytes (capacity - 1) and chunk_columns columns.
-// A character too long for the whole buffer is taken a byte at a time.
+// A character too long for the whole buffer ends the chunk before it as any character that
+// does not fit; its first byte then makes a chunk of its own, and the rest are lone bytes.
 inline std::vector<std::string> reference_chunks(const std::string& text, std::size_t room,
                                                  Characters characters) {
-    std::vector<TextUnit> units;
-    for (TextUnit unit : units_of(text, characters)) {
-        if (unit.length > room)
-            units.insert(units.end(), unit.length, TextUnit{1, 1});
-        else
-            units.push_back(unit);
-    }
     std::vector<std::string> chunks;
     std::size_t at = 0, bytes = 0;
     int columns = 0;
-    for (const TextUnit& unit : units) {
-        bool ended = bytes > 0 && text[at + bytes - 1] == '\n';
-        if (ended || columns + unit.width > chunk_columns || bytes + unit.length > room) {
-            chunks.push_back(text.substr(at, bytes));
-            at += bytes;
-            bytes = 0;
-            columns = 0;
+    auto end_chunk = [&] {
+        if (bytes > 0) chunks.push_back(text.substr(at, bytes));
+        at += bytes;
+        bytes = 0;
+        columns = 0;
+    };
+    std::size_t lone_bytes = 0; // of a character too long for the buffer
+    for (TextUnit unit : units_of(text, characters)) {
+        if (unit.length > room) {
+            end_chunk();
+            bytes = 1;
+            end_chunk();
+            lone_bytes = unit.length - 1;
         }
-        bytes += unit.length;
-        columns += unit.width;
+        for (std::size_t part = 0; part < (lone_bytes > 0 ? lone_bytes : 1); ++part) {
+            const TextUnit taken = lone_bytes > 0 ? TextUnit{1, 1} : unit;
+            bool ended = bytes > 0 && text[at + bytes - 1] == '\n';
+            if (ended || columns + taken.width > chunk_columns || bytes + taken.length > room)
+                end_chunk();
+            bytes += taken.length;
+            columns += taken.width;
+        }
+        lone_bytes = 0;
     }
-    if (bytes > 0) chunks.push_back(text.substr(at, bytes));
+    end_chunk();
     return chunks;
 }
 
