@@ -57,9 +57,6 @@ Unit unit_at(const unsigned char* at, std::size_t left, bool input_ended) {
 }
 
 #if defined(__SSE2__)
-// The run of the two-byte character last taken one by one: text tends to stay in its script.
-LeadRun recent_run{1, 0};
-
 // Recognises the leads of one run of one-column two-byte characters in a block: a lead
 // minus (first + 128) is below (last - first + 1 - 128) exactly when it lies in the run.
 struct RunTest {
@@ -76,6 +73,11 @@ struct RunTest {
             _mm_movemask_epi8(_mm_cmpgt_epi8(limit, _mm_sub_epi8(block, base))));
     }
 };
+
+// The run of the two-byte character last taken one by one, and its test, kept from one call
+// to the next: text tends to stay in its script.
+LeadRun recent_run{1, 0};
+RunTest recent_run_test{recent_run};
 
 // What a block of 16 bytes holds: ASCII and one-column two-byte characters alone (`plain`,
 // and how many of its bytes they fill: 15 when the last byte is a lead whose continuation
@@ -116,7 +118,7 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
     const std::size_t block_end = available < room ? available : room;
     std::size_t units_until = 0;
     LeadRun& run = recent_run;
-    RunTest run_test(run);
+    RunTest& run_test = recent_run_test;
     const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i below_lead = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i lane_numbers =
@@ -125,8 +127,8 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
         // Most lines fit the row whole: when the LF comes within the blocks, and their columns
         // within the row, the line is taken at once, without counting as it goes.
         __m128i continuations = _mm_setzero_si128();
-        // Beyond two bytes a column a line of such characters is too long for the row.
-        const std::size_t most = 2 * static_cast<std::size_t>(columns) + 16;
+        // Blocks of two-byte characters and blanks this long still fit the row, most likely.
+        const std::size_t most = columns > 8 ? 2 * static_cast<std::size_t>(columns) - 16 : 0;
         const std::size_t end = block_end < most ? block_end : most;
         while (at + 16 <= end) {
             __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
@@ -149,7 +151,9 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
             }
             break;
         }
-        at = 0; // counted with care below
+        // The blocks taken so far stay taken if they fit the row; the rest is taken with care.
+        taken = static_cast<int>(at) - lane_sum(continuations);
+        if (taken > columns) at = taken = 0;
     }
 #endif
     for (;;) {
