@@ -48,7 +48,9 @@ std::string mixed_lines(std::size_t size) {
 
 void copy_lines(benchmark::State& state, LineEnds line_ends) {
     MemoryPlatform platform(mixed_lines(1 << 20));
-    ConsoleStreams console(platform, line_ends);
+    ConsoleStreams console(
+        platform,
+        {line_ends, line_ends == LineEnds::lf ? Characters::utf8 : Characters::single_byte});
     char line[81];
     std::int64_t bytes = 0;
     for (auto _ : state) {

@@ -1,8 +1,9 @@
 // Feeds arbitrary input through the console streams, in reads split where the fuzzer says,
 // with interruptions, unready pipes and failures in between, and checks what comes out
-// against a plain reference: no byte lost, repeated or reordered; every chunk within its
-// capacity and ending at its first LF; the output the same text with LF made CR LF where
-// lines end in CR LF. Built twice, once for each line-end convention (FUZZ_CRLF).
+// against a plain reference: no byte lost, repeated or reordered; the chunks exactly those
+// of the reference cut (80 columns of whole UTF-8 characters, or 80 bytes of a code page,
+// ending at the first LF); the output the same text with LF made CR LF where lines end in
+// CR LF. Built twice, once for each convention (FUZZ_CRLF: CR LF and a code page).
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "chunk_reference.hpp"
 #include "console/console_streams.hpp"
 #include "scripted_platform.hpp"
 
@@ -21,10 +23,11 @@ using testing::failure_mark;
 using testing::ScriptedPlatform;
 
 #if FUZZ_CRLF
-constexpr LineEnds line_ends = LineEnds::crlf;
+constexpr TextConventions conventions = crlf_code_page_text;
 #else
-constexpr LineEnds line_ends = LineEnds::lf;
+constexpr TextConventions conventions = lf_utf8_text;
 #endif
+constexpr LineEnds line_ends = conventions.line_ends;
 
 // What the reader must see of what the system delivered.
 std::string expected_input(const ScriptedPlatform& platform) {
@@ -56,8 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform.file_size = 0;
     platform.input_kind = provider.ConsumeBool() ? HandleKind::regular_file : HandleKind::pipe;
     platform.output_kind = provider.ConsumeBool() ? HandleKind::character_device : HandleKind::pipe;
-    const std::ptrdiff_t capacity =
-        provider.ConsumeBool() ? 81 : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 200);
+    const std::ptrdiff_t capacity = provider.ConsumeBool()
+                                        ? line_buffer_size
+                                        : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 400);
     for (int i = 0; i < 8; ++i) { // writes taken in part, or interrupted
         std::size_t most = provider.ConsumeIntegralInRange<std::size_t>(0, 5200);
         platform.accepted.push_back(most == 0 ? 1 : most);
@@ -77,30 +81,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    ConsoleStreams console(platform, line_ends);
+    ConsoleStreams console(platform, conventions);
     auto line = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
     std::fill_n(line.get(), capacity, '\0');
-    std::string joined;
+    std::vector<std::string> chunks;
     for (std::ptrdiff_t count;
          (count = console.read_text_line(line.get(), capacity)) != end_of_input;) {
         const auto length = static_cast<std::size_t>(count);
         if (count > capacity - 1 || line[length] != '\0') std::abort();
-        std::string chunk(line.get(), length);
-        std::size_t line_feed = chunk.find('\n');
-        if (line_feed != std::string::npos && line_feed + 1 != length)
-            std::abort(); // ends at its first LF
-        if (line_feed == std::string::npos && length != static_cast<std::size_t>(capacity - 1) &&
-            capacity > 1) {
-            // A short chunk without LF can only be the end of the input.
-            char probe[2];
-            if (console.read_text_line(probe, 2) != end_of_input) std::abort();
-        }
-        joined += chunk;
+        chunks.emplace_back(line.get(), length);
         console.write_text(line.get(), length); // as the pager does
     }
     console.flush();
 
-    if (joined != expected_input(platform)) std::abort();
+    const std::string input = expected_input(platform);
+    if (chunks != testing::reference_chunks(input, static_cast<std::size_t>(capacity - 1),
+                                            conventions.characters))
+        std::abort();
+    std::string joined;
+    for (const std::string& chunk : chunks)
+        joined += chunk;
     std::string expected_output;
     for (char c : joined) {
         if (c == '\n' && line_ends == LineEnds::crlf) expected_output += '\r';

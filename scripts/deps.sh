@@ -14,6 +14,7 @@ have cmake || needed+=(cmake)
 have g++ || needed+=(g++)
 have make || needed+=(make)
 [ -n "$(find /usr/lib* /usr/share -name GTestConfig.cmake -print -quit 2>/dev/null)" ] || needed+=(libgtest-dev)
+[ -f /usr/include/utf8proc.h ] || needed+=(libutf8proc-dev)
 if [ "${1:-}" = "--ci" ]; then
     have clang++ || needed+=(clang)
     [ -n "$(find /usr/lib/llvm-* -name 'libclang_rt.fuzzer-x86_64.a' -print -quit 2>/dev/null)" ] || needed+=(libclang-rt-dev)

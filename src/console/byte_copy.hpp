@@ -52,4 +52,32 @@ inline std::size_t copy_through_line_feed(char* to, const char* to_end, const ch
 #endif
 }
 
+// Copies `count` bytes (a multiple of 16) from `from` to `to`, and yields the place of the
+// first LF or byte above 0x7F among them (where UTF-8 text needs a closer look), or `count`
+// if there is none. It copies whole blocks of 16, so it may copy up to 15 bytes past that
+// place; `to` must have room for `count` bytes, and `from` must be readable as far.
+template <std::size_t count>
+inline std::size_t copy_ascii_up_to_line_feed(char* to, const char* from) {
+    static_assert(count % 16 == 0);
+#if defined(__SSE2__)
+    const __m128i line_feed = _mm_set1_epi8('\n');
+#pragma GCC unroll 8
+    for (std::size_t at = 0; at < count; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+        // A byte's top bit marks it as non-ASCII.
+        auto hits = static_cast<unsigned>(_mm_movemask_epi8(block)) |
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
+        if (hits != 0) return at + static_cast<unsigned>(__builtin_ctz(hits));
+    }
+    return count;
+#else
+    for (std::size_t at = 0; at < count; ++at) {
+        to[at] = from[at];
+        if (from[at] == '\n' || static_cast<unsigned char>(from[at]) > 0x7F) return at;
+    }
+    return count;
+#endif
+}
+
 } // namespace lumvark

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "console/utf8_text.hpp"
+
 namespace lumvark {
 
 namespace {
@@ -18,31 +20,45 @@ void remember(int& failure, const IoResult& result) {
 }
 } // namespace
 
-ConsoleStreams::ConsoleStreams(Platform& platform, LineEnds line_ends)
-    : platform_(platform), input_mode_{platform.handle_kind(input_handle), line_ends},
-      output_mode_{platform.handle_kind(output_handle), line_ends},
+ConsoleStreams::ConsoleStreams(Platform& platform, TextConventions text)
+    : platform_(platform),
+      characters_(text.characters), input_mode_{platform.handle_kind(input_handle), text.line_ends},
+      output_mode_{platform.handle_kind(output_handle), text.line_ends},
       output_buffered_(output_mode_.kind != HandleKind::character_device) {}
 
+// Bytes still unread (the start of a UTF-8 character whose rest the last read did not bring)
+// move to the front, and the new bytes follow them.
 bool ConsoleStreams::refill_input() {
     if (input_ended_) return false;
-    IoResult result =
-        text_mode_refill(platform_, input_mode_, input_handle, input_, stream_buffer_size);
+    const std::size_t kept = input_end_ - input_start_;
+    if (kept != 0) std::memmove(input_, input_ + input_start_, kept);
+    input_start_ = 0;
+    input_end_ = kept;
+    IoResult result = text_mode_refill(platform_, input_mode_, input_handle, input_ + kept,
+                                       stream_buffer_size - kept);
     if (result.error != IoError::none || result.count == 0) {
         // A failed read ends the input like its real end: what was read stays delivered.
         if (result.error != IoError::none) remember(input_failure_, result);
         input_ended_ = true;
         return false;
     }
-    input_start_ = 0;
-    input_end_ = result.count;
+    input_end_ = kept + result.count;
     return true;
 }
 
-std::ptrdiff_t ConsoleStreams::read_text_line_across_refills(char* buffer,
-                                                             std::ptrdiff_t capacity) {
+std::ptrdiff_t ConsoleStreams::read_text_line_slowly(char* buffer, std::ptrdiff_t capacity,
+                                                     std::size_t stored) {
+    return characters_ == Characters::utf8 ? read_utf8_line(buffer, capacity, stored)
+                                           : read_single_byte_line(buffer, capacity, stored);
+}
+
+// A byte is a character and a column.
+std::ptrdiff_t ConsoleStreams::read_single_byte_line(char* buffer, std::ptrdiff_t capacity,
+                                                     std::size_t stored) {
     if (capacity <= 0) return end_of_input;
-    const auto room = static_cast<std::size_t>(capacity - 1);
-    std::size_t stored = 0;
+    const auto room =
+        static_cast<std::size_t>(capacity - 1 < chunk_columns ? capacity - 1 : chunk_columns);
+    input_start_ += stored;
     while (stored < room) {
         if (input_start_ == input_end_ && !refill_input()) {
             if (stored == 0) return end_of_input;
@@ -55,6 +71,36 @@ std::ptrdiff_t ConsoleStreams::read_text_line_across_refills(char* buffer,
         stored += taken;
         input_start_ += taken;
         if (buffer[stored - 1] == '\n') break;
+    }
+    buffer[stored] = '\0';
+    return static_cast<std::ptrdiff_t>(stored);
+}
+
+std::ptrdiff_t ConsoleStreams::read_utf8_line(char* buffer, std::ptrdiff_t capacity,
+                                              std::size_t stored) {
+    if (capacity <= 0) return end_of_input;
+    const auto room = static_cast<std::size_t>(capacity - 1);
+    input_start_ += stored;
+    int columns = static_cast<int>(stored);
+    for (;;) {
+        Utf8Cut cut =
+            copy_utf8_units(buffer + stored, input_ + input_start_, input_end_ - input_start_,
+                            input_ended_, room - stored, chunk_columns - columns);
+        if (cut.complete && stored + cut.bytes == 0 && room > 0) {
+            // A character longer than the whole buffer: its bytes go one at a time.
+            cut = {1, 1, true};
+            buffer[0] = input_[input_start_];
+        }
+        stored += cut.bytes;
+        columns += cut.columns;
+        input_start_ += cut.bytes;
+        if (cut.complete) break;
+        // Out of bytes, or a character cut off by the end of the buffer: read on. Once the
+        // input has ended, what is left of it is taken as single bytes.
+        if (input_ended_ || (!refill_input() && input_start_ == input_end_)) {
+            if (stored == 0) return end_of_input;
+            break;
+        }
     }
     buffer[stored] = '\0';
     return static_cast<std::ptrdiff_t>(stored);

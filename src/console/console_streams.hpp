@@ -8,23 +8,30 @@
 
 #include "console/byte_copy.hpp"
 #include "console/platform.hpp"
-#include "console/text_mode.hpp"
+#include "console/text_conventions.hpp"
 
 namespace lumvark {
 
 inline constexpr std::ptrdiff_t end_of_input = -1;
 inline constexpr std::size_t stream_buffer_size = 5120;
+// A chunk of input fills at most one row of the 80-column console.
+inline constexpr int chunk_columns = 80;
+// A line buffer of this size holds any chunk of 80 characters, however they are encoded
+// (UTF-8 takes up to 4 bytes a character), and its NUL.
+inline constexpr std::ptrdiff_t line_buffer_size = 4 * chunk_columns + 1;
 
 class ConsoleStreams {
   public:
-    // `line_ends` are the conventions of the system's text files (see text_mode.hpp).
-    explicit ConsoleStreams(Platform& platform, LineEnds line_ends = LineEnds::lf);
+    // `text` are the conventions of the system's text files (see text_conventions.hpp).
+    explicit ConsoleStreams(Platform& platform, TextConventions text = lf_utf8_text);
     ConsoleStreams(const ConsoleStreams&) = delete;
     ConsoleStreams& operator=(const ConsoleStreams&) = delete;
 
-    // Stores at most capacity - 1 characters of standard input in `buffer`, ending after a
-    // line feed, and a terminating NUL. Yields how many characters were stored, or
-    // end_of_input when none could be; a capacity of 0 or less reads nothing.
+    // Stores one chunk of standard input in `buffer`, and a terminating NUL: the characters
+    // up to and including the next line feed, as many as fit into chunk_columns columns of
+    // the console and capacity - 1 bytes. A single-byte character takes one column; a UTF-8
+    // character takes its width, and is never cut (see utf8_text.hpp). Yields how many bytes
+    // were stored, or end_of_input when none could be; a capacity of 0 or less reads nothing.
     std::ptrdiff_t read_text_line(char* buffer, std::ptrdiff_t capacity);
 
     // Writes `text` up to its first NUL, for the program's own texts. False when the system
@@ -48,14 +55,20 @@ class ConsoleStreams {
     int input_failure() const { return input_failure_; }
     int output_failure() const { return output_failure_; }
 
+    Characters characters() const { return characters_; }
+
   private:
-    std::ptrdiff_t read_text_line_across_refills(char* buffer, std::ptrdiff_t capacity);
+    // These go on from `stored` bytes of ASCII already in `buffer` and still in the input.
+    std::ptrdiff_t read_text_line_slowly(char* buffer, std::ptrdiff_t capacity, std::size_t stored);
+    std::ptrdiff_t read_single_byte_line(char* buffer, std::ptrdiff_t capacity, std::size_t stored);
+    std::ptrdiff_t read_utf8_line(char* buffer, std::ptrdiff_t capacity, std::size_t stored);
     bool write_text_slowly(const char* text, std::size_t size);
     bool refill_input();
     bool put(const char* bytes, std::size_t size);
     bool have_output_buffer();
 
     Platform& platform_;
+    Characters characters_;
     TextMode input_mode_;
     TextMode output_mode_;
     bool output_buffered_;
@@ -65,7 +78,8 @@ class ConsoleStreams {
 
     std::size_t input_start_ = 0;
     std::size_t input_end_ = 0;
-    char input_[stream_buffer_size + copy_slack] = {}; // the slack lets scans read in blocks
+    // The slack lets scans read in blocks, a row of them past the last byte there.
+    char input_[stream_buffer_size + chunk_columns] = {};
 
     std::unique_ptr<char[]> output_; // allocated at the first buffered write
     std::size_t output_used_ = 0;
@@ -75,14 +89,33 @@ class ConsoleStreams {
 // that lies whole in the input buffer, and a text that fits into the output buffer.
 
 inline std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capacity) {
-    if (capacity > 0 && static_cast<std::size_t>(capacity - 1) <= input_end_ - input_start_) {
-        std::size_t taken = copy_through_line_feed(buffer, buffer + capacity, input_ + input_start_,
-                                                   static_cast<std::size_t>(capacity - 1));
-        input_start_ += taken;
-        buffer[taken] = '\0';
-        return static_cast<std::ptrdiff_t>(taken);
+    // ASCII is one column a byte in both encodings: a row of it is taken in blocks, and only
+    // where a byte above 0x7F comes, or could still join the row (a combining mark), does the
+    // encoding matter. The blocks may run past the bytes there into the buffer's slack; what
+    // they find there counts for nothing.
+    constexpr auto row = static_cast<std::size_t>(chunk_columns);
+    const std::size_t available = input_end_ - input_start_;
+    if (capacity > chunk_columns && available != 0) {
+        const char* from = input_ + input_start_;
+        std::size_t ascii = copy_ascii_up_to_line_feed<row>(buffer, from);
+        if (ascii < available) {
+            std::size_t taken = 0;
+            if (ascii < row) {
+                if (from[ascii] == '\n') taken = ascii + 1;
+            } else if (static_cast<unsigned char>(from[row]) < 0x80) {
+                taken = row; // and the next character starts the next row
+            }
+            if (taken != 0) {
+                input_start_ += taken;
+                buffer[taken] = '\0';
+                return static_cast<std::ptrdiff_t>(taken);
+            }
+        } else {
+            ascii = available;
+        }
+        return read_text_line_slowly(buffer, capacity, ascii);
     }
-    return read_text_line_across_refills(buffer, capacity);
+    return read_text_line_slowly(buffer, capacity, 0);
 }
 
 inline bool ConsoleStreams::write_text(const char* text, std::size_t size) {

@@ -3,27 +3,37 @@
 #include <cstring>
 
 #include "console/console_streams.hpp"
+#include "console/utf8_text.hpp"
 
 namespace lumvark {
 
 namespace {
 constexpr char notice[] = "Copyright (C) the Lumvark authors";
 constexpr char contact[] = "<lumvark.test> - <mailto:dev@lumvark.test>";
-constexpr char separator[] = " \xFE "; // 0xFE shows as a small square in the PC code pages
+// A small filled square between blanks: the byte 0xFE in the PC code pages, U+25A0 in UTF-8.
+constexpr char code_page_separator[] = " \xFE ";
+constexpr char utf8_separator[] = " \xE2\x96\xA0 ";
+constexpr std::size_t separator_width = 3;
 constexpr std::size_t composition_size = 100;
+
+// The columns a text takes on the console.
+std::size_t width_of(const char* text, Characters characters) {
+    return characters == Characters::utf8 ? utf8_columns(text) : std::strlen(text);
+}
 } // namespace
 
 void show_banner(ConsoleStreams& console, const char* title) {
     char line[composition_size];
     std::memset(line, ' ', sizeof line);
 
+    const Characters characters = console.characters();
     console.write_text(title);
-    console.write_text(separator);
+    console.write_text(characters == Characters::utf8 ? utf8_separator : code_page_separator);
     console.write_text(notice);
     console.write_text("\n");
 
     const std::size_t title_width =
-        std::strlen(title) + (sizeof separator - 1) + (sizeof notice - 1);
+        width_of(title, characters) + separator_width + width_of(notice, characters);
     const std::size_t contact_width = sizeof contact - 1;
     std::size_t offset =
         title_width / 2 > contact_width / 2 ? title_width / 2 - contact_width / 2 : 0;

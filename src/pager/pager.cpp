@@ -8,8 +8,7 @@ namespace lumvark {
 
 namespace {
 
-constexpr int line_capacity = 81; // 80 characters of input and the NUL
-constexpr int full_stretch = 22;  // a stretch is advance + 1 chunks
+constexpr int full_stretch = 22; // a stretch is advance + 1 chunks
 constexpr int single_chunk = 0;
 
 constexpr int key_enter = 13;
@@ -33,7 +32,7 @@ int fold(int key) {
 } // namespace
 
 int run_pager(ConsoleStreams& console) {
-    char line[line_capacity];
+    char line[line_buffer_size];
     int advance = full_stretch;
     int shown = 0;
     bool nonstop = false;
@@ -41,7 +40,7 @@ int run_pager(ConsoleStreams& console) {
     show_banner(console, "Lumvark v" LUMVARK_SHORT_VERSION);
 
     for (;;) {
-        std::ptrdiff_t length = console.read_text_line(line, line_capacity);
+        std::ptrdiff_t length = console.read_text_line(line, line_buffer_size);
         if (length == end_of_input) break;
         // Whole, with its length: a NUL in the input is a character like any other.
         console.write_text(line, static_cast<std::size_t>(length));

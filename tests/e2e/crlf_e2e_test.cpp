@@ -26,7 +26,7 @@ TEST(CrLfProgram, CrAndLfInSeparateWritesOfAPipeMakeOneLineEnd) {
     session.type("x");
     EXPECT_TRUE(exited_with(session.wait(), 0));
     EXPECT_EQ(session.output(),
-              with_crlf(banner + "first\nsecond\nlone\rCR\n") + complete + erase_complete);
+              with_crlf(crlf_banner + "first\nsecond\nlone\rCR\n") + complete + erase_complete);
 }
 
 TEST(CrLfProgram, ACtrlZEndingARegularFileEndsTheInput) {
@@ -36,8 +36,8 @@ TEST(CrLfProgram, ACtrlZEndingARegularFileEndsTheInput) {
     ASSERT_TRUE(session.wait_for_key_read());
     session.type("x");
     EXPECT_TRUE(exited_with(session.wait(), 0));
-    EXPECT_EQ(session.output(), with_crlf(banner + "one\ntwo\x1a"
-                                                   "three\nlast") +
+    EXPECT_EQ(session.output(), with_crlf(crlf_banner + "one\ntwo\x1a"
+                                                        "three\nlast") +
                                     complete + erase_complete);
 }
 
@@ -67,8 +67,28 @@ TEST(CrLfProgram, FileOutputHoldsCrLfForEveryLf) {
     ASSERT_TRUE(session.wait_for_key_read());
     session.type(" ");
     EXPECT_TRUE(exited_with(session.wait(), 0));
-    EXPECT_EQ(session.output(), with_crlf(banner + lines(1, 23) + more + erase_more +
+    EXPECT_EQ(session.output(), with_crlf(crlf_banner + lines(1, 23) + more + erase_more +
                                           lines(24, 30) + complete + erase_complete));
+}
+
+TEST(CrLfProgram, WritesTheCodePagesSquareAndCutsLinesAt80Bytes) {
+    // Fifty two-byte UTF-8 letters are 100 bytes here: a chunk of 80, one of 20 and the LF.
+    std::string line;
+    for (int i = 0; i < 50; ++i)
+        line += "\xD1\x8F";
+    std::string text;
+    for (int i = 0; i < 12; ++i)
+        text += line + "\n";
+    TempFile file(with_crlf(text));
+    Session session(options(Input::file, Output::file, file.path(), LUMVARK_CRLF_BINARY));
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("q");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    // 23 chunks: 11 lines of two, and the first 80 bytes of the twelfth.
+    EXPECT_EQ(session.output(),
+              with_crlf(crlf_banner + text.substr(0, 11 * 101) + line.substr(0, 80)) + more +
+                  erase_more);
+    EXPECT_NE(crlf_banner.find(" \xFE "), std::string::npos);
 }
 
 TEST(CrLfProgram, TheDefaultProgramLeavesCrLfAndCtrlZAlone) {

@@ -10,8 +10,12 @@
 
 namespace lumvark::e2e {
 
-inline const std::string banner = "Lumvark v1.3 \xFE Copyright (C) the Lumvark authors\n"
+// The banner of each program: its square is U+25A0 in UTF-8, and 0xFE in the code page that
+// goes with CR LF line ends (written there with CR LF, as all its lines).
+inline const std::string banner = "Lumvark v1.3 \xE2\x96\xA0 Copyright (C) the Lumvark authors\n"
                                   "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
+inline const std::string crlf_banner = "Lumvark v1.3 \xFE Copyright (C) the Lumvark authors\n"
+                                       "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
 inline const std::string more = "-more-\r";
 inline const std::string erase_more = "      \r";
 inline const std::string complete = "-complete-\r";

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 #include "console/console_streams.hpp"
 #include "pager/banner.hpp"
@@ -12,40 +13,57 @@ namespace {
 const std::string notice = "Copyright (C) the Lumvark authors";
 const std::string contact = "<lumvark.test> - <mailto:dev@lumvark.test>";
 
-std::string banner_for(const std::string& title) {
+const std::string utf8_square = "\xE2\x96\xA0"; // U+25A0, one column
+const std::string code_page_square = "\xFE";
+
+std::string banner_for(const std::string& title, TextConventions text = lf_utf8_text) {
     testing::ScriptedPlatform platform;
-    ConsoleStreams console(platform);
+    ConsoleStreams console(platform, text);
     show_banner(console, title.c_str());
     console.flush();
     return platform.written;
 }
 
-TEST(Banner, TheProgramsOwnTitle) {
+TEST(Banner, TheProgramsOwnTitleWithTheSquareOfEachEncoding) {
     ASSERT_EQ(notice.size(), 33u);
     ASSERT_EQ(contact.size(), 42u);
-    std::string title = "Lumvark v1.3";
-    std::string line1 = title + " \xFE " + notice;
-    EXPECT_EQ(line1.size(), 48u);
-    EXPECT_EQ(banner_for(title), line1 + "\n   " + contact + "\n\n");
+    const std::string title = "Lumvark v1.3";
+    const std::string utf8_line = title + " " + utf8_square + " " + notice;
+    EXPECT_EQ(utf8_line.size(), 50u) << "48 columns";
+    EXPECT_EQ(banner_for(title), utf8_line + "\n   " + contact + "\n\n");
+    const std::string code_page_line = title + " " + code_page_square + " " + notice;
+    EXPECT_EQ(code_page_line.size(), 48u);
+    EXPECT_EQ(banner_for(title, {LineEnds::lf, Characters::single_byte}),
+              code_page_line + "\n   " + contact + "\n\n");
 }
 
-TEST(Banner, ContactLineIsCentredUnderTheTitleLine) {
+TEST(Banner, ContactLineIsCentredUnderTheTitleLineByColumns) {
     struct Case {
-        std::size_t title_length;
+        std::string title;
         std::size_t offset;
     };
-    for (Case c : {Case{12, 3}, Case{13, 3}, Case{14, 4}, Case{6, 0}, Case{5, 0}, Case{0, 0}}) {
-        std::string title(c.title_length, 'T');
-        std::string expected =
-            title + " \xFE " + notice + "\n" + std::string(c.offset, ' ') + contact + "\n\n";
-        EXPECT_EQ(banner_for(title), expected) << "title of " << c.title_length;
+    const std::string wide = "\xE5\xAE\x89"; // U+5B89, two columns in three bytes
+    const std::vector<Case> cases = {
+        {std::string(12, 'T'), 3},
+        {std::string(13, 'T'), 3},
+        {std::string(14, 'T'), 4},
+        {std::string(6, 'T'), 0},
+        {std::string(5, 'T'), 0},
+        {"", 0},
+        {wide + wide + wide + wide + wide + wide + wide, 4}, // 14 columns in 21 bytes
+        {"e\xCC\x81" + std::string(11, 'T'), 3},             // 12 columns: a combining acute
+    };
+    for (const Case& c : cases) {
+        std::string expected = c.title + " " + utf8_square + " " + notice + "\n" +
+                               std::string(c.offset, ' ') + contact + "\n\n";
+        EXPECT_EQ(banner_for(c.title), expected) << "title " << c.title;
     }
 }
 
 TEST(Banner, AVeryLongTitleKeepsTheContactLineInsideItsBuffer) {
     std::string title(300, 'T');
     std::string output = banner_for(title);
-    std::string line2 = output.substr(title.size() + 3 + notice.size() + 1);
+    std::string line2 = output.substr(title.size() + 2 + utf8_square.size() + notice.size() + 1);
     EXPECT_EQ(line2, std::string(100 - 42 - 2, ' ') + contact + "\n\n");
 }
 

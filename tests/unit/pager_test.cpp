@@ -15,7 +15,7 @@ using testing::data;
 using testing::ScriptedPlatform;
 
 const std::string banner =
-    "Lumvark v" LUMVARK_SHORT_VERSION " \xFE Copyright (C) the Lumvark authors\n"
+    "Lumvark v" LUMVARK_SHORT_VERSION " \xE2\x96\xA0 Copyright (C) the Lumvark authors\n"
     "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
 const std::string more = "-more-\r      \r";
 const std::string complete = "-complete-\r          \r";

@@ -39,7 +39,7 @@ std::vector<std::string> read_through(const InputCase& c, LineEnds line_ends,
         size += static_cast<std::int64_t>(step.bytes.size());
     if (c.kind == HandleKind::regular_file) platform.file_size = size;
     platform.reads.assign(c.reads.begin(), c.reads.end());
-    ConsoleStreams console(platform, line_ends);
+    ConsoleStreams console(platform, {line_ends, Characters::single_byte});
     std::vector<std::string> chunks = chunks_of(console);
     char line[81];
     EXPECT_EQ(console.read_text_line(line, 81), end_of_input) << "the end stays the end";
@@ -135,7 +135,7 @@ TEST(TextModeInput, RandomInputsAndSplitsMatchTheReference) {
 TEST(TextModeOutput, LfGoesOutAsCrLf) {
     ScriptedPlatform platform;
     platform.output_kind = HandleKind::character_device;
-    ConsoleStreams console(platform, LineEnds::crlf);
+    ConsoleStreams console(platform, crlf_code_page_text);
     console.write_text("abc\n");
     console.write_text("held\r\n");
     console.write_text("-more-\r");
