@@ -24,7 +24,10 @@ ConsoleStreams::ConsoleStreams(Platform& platform, TextConventions text)
     : platform_(platform),
       characters_(text.characters), input_mode_{platform.handle_kind(input_handle), text.line_ends},
       output_mode_{platform.handle_kind(output_handle), text.line_ends},
-      output_buffered_(output_mode_.kind != HandleKind::character_device) {}
+      output_buffered_(output_mode_.kind != HandleKind::character_device),
+      // Nothing to read is an empty input, not a failed one. Standard output that is not open
+      // is written all the same: its failure is for the user to hear of.
+      input_ended_(input_mode_.kind == HandleKind::not_open) {}
 
 // Bytes still unread (the start of a UTF-8 character whose rest the last read did not bring)
 // move to the front, and the new bytes follow them.

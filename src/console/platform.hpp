@@ -8,7 +8,8 @@
 
 namespace lumvark {
 
-enum class HandleKind { regular_file, pipe, character_device };
+// `not_open`: the handle was closed when the program started.
+enum class HandleKind { regular_file, pipe, character_device, not_open };
 
 enum class IoError {
     none,

@@ -60,8 +60,8 @@ IoResult PosixPlatform::write(int handle, const char* bytes, std::size_t size) {
 
 HandleKind PosixPlatform::handle_kind(int handle) {
     struct stat status {};
-    // A closed handle counts as a file: reading it fails, which ends the input.
-    if (fstat(handle, &status) != 0) return HandleKind::regular_file;
+    if (fstat(handle, &status) != 0)
+        return errno == EBADF ? HandleKind::not_open : HandleKind::regular_file;
     if (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)) return HandleKind::pipe;
     if (S_ISCHR(status.st_mode)) return HandleKind::character_device;
     return HandleKind::regular_file;

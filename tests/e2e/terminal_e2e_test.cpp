@@ -63,10 +63,9 @@ TEST(Terminal, ClosedInputEndsAtOnceAndTheCompleteStopTakesAKey) {
     EXPECT_EQ(session.terminal(), on_terminal(banner + complete));
     EXPECT_FALSE(same_settings(session.terminal_settings(), before)) << "key mode at the stop";
     session.type("x");
-    EXPECT_TRUE(exited_with(session.wait(), 1));
+    EXPECT_TRUE(exited_with(session.wait(), 0)) << "an input not open is empty, not failed";
     EXPECT_EQ(session.terminal(), on_terminal(banner + complete + erase_complete));
-    EXPECT_EQ(session.errors(),
-              "lumvark: standard input: " + std::string(std::strerror(EBADF)) + "\n");
+    EXPECT_EQ(session.errors(), "");
     EXPECT_TRUE(same_settings(session.terminal_settings(), before));
 }
 

@@ -252,6 +252,16 @@ TEST(Failures, TheFirstFailureOfEachStreamIsRememberedAndReported) {
     EXPECT_EQ(platform.written, "takentaken again");
 }
 
+TEST(Failures, StandardInputNotOpenIsAnEmptyInputNotAFailure) {
+    ScriptedPlatform platform;
+    platform.input_kind = HandleKind::not_open;
+    platform.reads = {fail(IoError::failed, EBADF)};
+    ConsoleStreams console(platform);
+    EXPECT_TRUE(chunks_of(console).empty());
+    EXPECT_TRUE(platform.read_sizes.empty()) << "nothing there to read";
+    EXPECT_EQ(console.input_failure(), 0);
+}
+
 TEST(Failures, ARunWithoutFailuresReportsNothing) {
     ScriptedPlatform platform;
     platform.reads = {data("text\n")};
