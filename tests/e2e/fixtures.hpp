@@ -2,6 +2,7 @@
 #pragma once
 
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,21 @@ inline Options options(Input input, Output output, const std::string& input_file
     o.output = output;
     o.input_file = input_file;
     return o;
+}
+
+// Pages `lines(1, 200)` from a file to the terminal and answers the stops with `keys`, one
+// each, the last of which must end the program: yields what the terminal showed, or "" when
+// the program did not stop for every key or end with status 0.
+inline std::string terminal_after_keys(std::initializer_list<const char*> keys) {
+    TempFile file(lines(1, 200));
+    Session session(options(Input::file, Output::terminal, file.path()));
+    for (const char* key : keys) {
+        if (!session.wait_for_key_read()) return "";
+        session.type(key);
+    }
+    int status = session.wait();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "";
+    return session.terminal();
 }
 
 inline bool exited_with(int status, int code) {

@@ -131,16 +131,11 @@ TEST(Pager, CtrlZStopsWithTheTerminalRestoredAndGoesOnInKeyMode) {
 }
 
 TEST(Pager, RealKeysEnterACursorKeySpaceAndEscAlone) {
-    TempFile file(lines(1, 100));
-    Session session(options(Input::file, Output::terminal, file.path()));
-    for (const char* key : {"\r", "\x1b[A", " ", "\x1b"}) { // cursor up: one key, not Esc [ A
-        ASSERT_TRUE(session.wait_for_key_read()) << key;
-        session.type(key);
-    }
-    EXPECT_TRUE(exited_with(session.wait(), 0));
     const std::string stop = more + erase_more;
-    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + stop + lines(24, 24) + stop +
-                                              lines(25, 25) + stop + lines(26, 48) + stop));
+    // Cursor up is one key, not Esc [ A.
+    EXPECT_EQ(terminal_after_keys({"\r", "\x1b[A", " ", "\x1b"}),
+              on_terminal(banner + lines(1, 23) + stop + lines(24, 24) + stop + lines(25, 25) +
+                          stop + lines(26, 48) + stop));
 }
 
 TEST(Pager, AKeyTypedAheadIsHonouredAtTheFirstStop) {

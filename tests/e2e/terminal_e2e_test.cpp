@@ -108,16 +108,10 @@ TEST(Terminal, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
 // Keys that must not act each answer one stop as a key without a meaning: overlong UTF-8
 // for 'Q', Alt+Up as ESC ESC [ A, Alt with an accented letter. Then q quits.
 TEST(Terminal, KeysWithoutAMeaningNeverQuit) {
-    TempFile file(lines(1, 200));
-    Session session(options(Input::file, Output::terminal, file.path()));
-    for (const char* key : {"\xe0\x81\x91", "\x1b\x1b[A", "\x1b\xc3\xa9", "q"}) {
-        ASSERT_TRUE(session.wait_for_key_read()) << key;
-        session.type(key);
-    }
-    EXPECT_TRUE(exited_with(session.wait(), 0));
     const std::string stop = more + erase_more;
-    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + stop + lines(24, 46) + stop +
-                                              lines(47, 69) + stop + lines(70, 92) + stop));
+    EXPECT_EQ(terminal_after_keys({"\xe0\x81\x91", "\x1b\x1b[A", "\x1b\xc3\xa9", "q"}),
+              on_terminal(banner + lines(1, 23) + stop + lines(24, 46) + stop + lines(47, 69) +
+                          stop + lines(70, 92) + stop));
 }
 
 // Nothing redirected: a line typed at the terminal is echoed and comes back as text,
