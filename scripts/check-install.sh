@@ -14,7 +14,7 @@ trap 'rm -rf "$scratch"' EXIT
 version=$(sed -n 's/^project(lumvark VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 printf 'first line\nsecond line\n' > "$scratch/input.txt"
 {
-    printf 'Lumvark v%s \376 Copyright (C) the Lumvark authors\n' "${version%.*}"
+    printf 'Lumvark v%s \342\226\240 Copyright (C) the Lumvark authors\n' "${version%.*}" # U+25A0
     printf '   <lumvark.test> - <mailto:dev@lumvark.test>\n\n'
     printf 'first line\nsecond line\n-complete-\r          \r'
 } > "$scratch/expected.txt"
