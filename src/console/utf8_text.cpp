@@ -68,9 +68,11 @@ struct RunTest {
           limit(_mm_set1_epi8(
               static_cast<char>(run.first > run.last ? -128 : run.last - run.first + 1 - 128))) {}
 
+    __m128i lead_lanes(__m128i block) const {
+        return _mm_cmpgt_epi8(limit, _mm_sub_epi8(block, base));
+    }
     unsigned leads(__m128i block) const {
-        return static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpgt_epi8(limit, _mm_sub_epi8(block, base))));
+        return static_cast<unsigned>(_mm_movemask_epi8(lead_lanes(block)));
     }
 };
 
@@ -279,6 +281,84 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
         }
 #endif
     }
+}
+
+std::size_t copy_plain_utf8_chunk(char* to, const char* text, std::size_t ascii,
+                                  std::size_t available, int columns) {
+#if defined(__SSE2__)
+    const auto* from = reinterpret_cast<const unsigned char*>(text);
+    const auto row = static_cast<std::size_t>(columns);
+    // A row of such units ends within 2 * row bytes; the unit after it is looked at too.
+    const std::size_t most = 2 * row + 1;
+    const std::size_t end = available < most ? available : most;
+    const RunTest& run_test = recent_run_test;
+    const __m128i line_feed = _mm_set1_epi8('\n');
+    const __m128i below_lead = _mm_set1_epi8(static_cast<char>(0xC0));
+    // Per lane: continuation bytes counted (negated), and any byte out of place in its sign bit.
+    __m128i continuations = _mm_setzero_si128();
+    __m128i stray = _mm_setzero_si128();
+    __m128i previous_leads = _mm_setzero_si128();
+    std::size_t at = ascii & ~std::size_t{15};
+    std::size_t length = 0;
+    for (;;) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
+        auto line_feeds =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
+        __m128i is_continuation = _mm_cmplt_epi8(block, below_lead);
+        __m128i leads = run_test.lead_lanes(block);
+        __m128i after_lead =
+            _mm_or_si128(_mm_slli_si128(leads, 1), _mm_srli_si128(previous_leads, 15));
+        // A continuation not after a lead, a lead without one, or a byte of another kind.
+        __m128i wrong = _mm_or_si128(_mm_xor_si128(is_continuation, after_lead),
+                                     _mm_andnot_si128(_mm_or_si128(leads, is_continuation), block));
+        if (line_feeds != 0) {
+            auto count = static_cast<std::size_t>(__builtin_ctz(line_feeds)) + 1;
+            if (at + count > available) return 0;
+            const __m128i lane_numbers =
+                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+            __m128i before_end =
+                _mm_cmplt_epi8(lane_numbers, _mm_set1_epi8(static_cast<char>(count)));
+            stray = _mm_or_si128(stray, _mm_and_si128(wrong, before_end));
+            continuations = _mm_sub_epi8(continuations, _mm_and_si128(is_continuation, before_end));
+            length = at + count;
+            break;
+        }
+        stray = _mm_or_si128(stray, wrong);
+        continuations = _mm_sub_epi8(continuations, is_continuation);
+        previous_leads = leads;
+        at += 16;
+        if (at >= end) {
+            // No LF: the row is full before it, if the unit that no longer fits is there.
+            if (available < most) return 0;
+            break;
+        }
+    }
+    if (_mm_movemask_epi8(stray) != 0) return 0;
+    if (length != 0 && length - static_cast<std::size_t>(lane_sum(continuations)) <= row)
+        return length;
+    // The row ends before the line: at the start of unit row + 1, each unit one column.
+    std::size_t units_left = row;
+    at = ascii & ~std::size_t{15};
+    if (at >= units_left) return units_left;
+    units_left -= at;
+    for (;; at += 16) {
+        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        __m128i is_continuation = _mm_cmplt_epi8(block, below_lead);
+        auto starts = ~static_cast<unsigned>(_mm_movemask_epi8(is_continuation)) & 0xFFFF;
+        auto count = static_cast<std::size_t>(
+            16 - lane_sum(_mm_sub_epi8(_mm_setzero_si128(), is_continuation)));
+        if (count > units_left) {
+            for (; units_left > 0; --units_left)
+                starts &= starts - 1;
+            return at + static_cast<std::size_t>(__builtin_ctz(starts));
+        }
+        units_left -= count;
+    }
+#else
+    (void)to, (void)text, (void)ascii, (void)available, (void)columns;
+    return 0;
+#endif
 }
 
 std::size_t utf8_columns(const char* text) {
