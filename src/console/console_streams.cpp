@@ -5,9 +5,15 @@
 #include <cstring>
 #include <new>
 
+#include "console/plain_utf8_chunk.hpp"
 #include "console/utf8_text.hpp"
 
 namespace lumvark {
+
+// The input buffer's slack holds what the block scans read past its bytes, and the line
+// buffer the blocks the plain chunks are copied in.
+static_assert(chunk_columns >= plain_chunk_slack);
+static_assert(line_buffer_size - 1 >= 2 * chunk_columns + plain_chunk_overrun);
 
 namespace {
 constexpr int input_handle = 0;
@@ -48,17 +54,8 @@ bool ConsoleStreams::refill_input() {
 
 std::ptrdiff_t ConsoleStreams::read_text_line_slowly(char* buffer, std::ptrdiff_t capacity,
                                                      std::size_t stored) {
-    if (characters_ != Characters::utf8) return read_single_byte_line(buffer, capacity, stored);
-    if (capacity > 2 * chunk_columns + 16 && stored < input_end_ - input_start_) {
-        std::size_t length = copy_plain_utf8_chunk(buffer, input_ + input_start_, stored,
-                                                   input_end_ - input_start_, chunk_columns);
-        if (length != 0) {
-            input_start_ += length;
-            buffer[length] = '\0';
-            return static_cast<std::ptrdiff_t>(length);
-        }
-    }
-    return read_utf8_line(buffer, capacity, stored);
+    return characters_ == Characters::utf8 ? read_utf8_line(buffer, capacity, stored)
+                                           : read_single_byte_line(buffer, capacity, stored);
 }
 
 // A byte is a character and a column.

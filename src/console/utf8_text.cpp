@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/char_width.hpp"
+#include "console/plain_utf8_chunk.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -68,11 +69,9 @@ struct RunTest {
           limit(_mm_set1_epi8(
               static_cast<char>(run.first > run.last ? -128 : run.last - run.first + 1 - 128))) {}
 
-    __m128i lead_lanes(__m128i block) const {
-        return _mm_cmpgt_epi8(limit, _mm_sub_epi8(block, base));
-    }
     unsigned leads(__m128i block) const {
-        return static_cast<unsigned>(_mm_movemask_epi8(lead_lanes(block)));
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpgt_epi8(limit, _mm_sub_epi8(block, base))));
     }
 };
 
@@ -103,6 +102,37 @@ inline BlockTest test_block(__m128i block, const RunTest& run_test) {
 int lane_sum(__m128i counts) {
     __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
     return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
+}
+
+// The vector operations on bytes that copy_plain_chunk needs, 16 bytes at a time.
+struct Blocks128 {
+    using Vector = __m128i;
+    static constexpr std::size_t size = 16;
+    static constexpr unsigned all_lanes = 0xFFFF;
+
+    static Vector load(const unsigned char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void store(char* at, Vector bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+    }
+    static Vector splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static Vector zero() { return _mm_setzero_si128(); }
+    static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+    static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi8(a, b); }
+    static Vector minus(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static Vector exclusive_or(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+    static Vector but_not(Vector a, Vector b) { return _mm_andnot_si128(a, b); } // b & ~a
+    static unsigned signs(Vector bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+    static std::size_t sum(Vector counts) { return static_cast<std::size_t>(lane_sum(counts)); }
+};
+
+std::size_t copy_plain_chunk_sse2(char* to, const char* from, std::size_t ascii,
+                                  std::size_t available, std::size_t row) {
+    return copy_plain_chunk<Blocks128>(to, reinterpret_cast<const unsigned char*>(from), ascii,
+                                       available, row);
 }
 #endif
 
@@ -277,89 +307,37 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
             if (next.first <= next.last) {
                 run = next;
                 run_test = RunTest(run);
+                plain_run = {static_cast<unsigned char>(run.first + 128),
+                             static_cast<unsigned char>(run.last - run.first + 1 + 128)};
             }
         }
 #endif
     }
 }
 
-std::size_t copy_plain_utf8_chunk(char* to, const char* text, std::size_t ascii,
-                                  std::size_t available, int columns) {
+PlainRun plain_run{1 + 128, 0x80};
+
+const unsigned char lane_mask_source[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+namespace {
+PlainChunkCopy chosen_plain_chunk_copy() {
+#if defined(LUMVARK_AVX2_BLOCKS)
+    // Asked before main(): the library's own start-up may not have asked yet.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return copy_plain_chunk_avx2;
+#endif
 #if defined(__SSE2__)
-    const auto* from = reinterpret_cast<const unsigned char*>(text);
-    const auto row = static_cast<std::size_t>(columns);
-    // A row of such units ends within 2 * row bytes; the unit after it is looked at too.
-    const std::size_t most = 2 * row + 1;
-    const std::size_t end = available < most ? available : most;
-    const RunTest& run_test = recent_run_test;
-    const __m128i line_feed = _mm_set1_epi8('\n');
-    const __m128i below_lead = _mm_set1_epi8(static_cast<char>(0xC0));
-    // Per lane: continuation bytes counted (negated), and any byte out of place in its sign bit.
-    __m128i continuations = _mm_setzero_si128();
-    __m128i stray = _mm_setzero_si128();
-    __m128i previous_leads = _mm_setzero_si128();
-    std::size_t at = ascii & ~std::size_t{15};
-    std::size_t length = 0;
-    for (;;) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + at), block);
-        auto line_feeds =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feed)));
-        __m128i is_continuation = _mm_cmplt_epi8(block, below_lead);
-        __m128i leads = run_test.lead_lanes(block);
-        __m128i after_lead =
-            _mm_or_si128(_mm_slli_si128(leads, 1), _mm_srli_si128(previous_leads, 15));
-        // A continuation not after a lead, a lead without one, or a byte of another kind.
-        __m128i wrong = _mm_or_si128(_mm_xor_si128(is_continuation, after_lead),
-                                     _mm_andnot_si128(_mm_or_si128(leads, is_continuation), block));
-        if (line_feeds != 0) {
-            auto count = static_cast<std::size_t>(__builtin_ctz(line_feeds)) + 1;
-            if (at + count > available) return 0;
-            const __m128i lane_numbers =
-                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-            __m128i before_end =
-                _mm_cmplt_epi8(lane_numbers, _mm_set1_epi8(static_cast<char>(count)));
-            stray = _mm_or_si128(stray, _mm_and_si128(wrong, before_end));
-            continuations = _mm_sub_epi8(continuations, _mm_and_si128(is_continuation, before_end));
-            length = at + count;
-            break;
-        }
-        stray = _mm_or_si128(stray, wrong);
-        continuations = _mm_sub_epi8(continuations, is_continuation);
-        previous_leads = leads;
-        at += 16;
-        if (at >= end) {
-            // No LF: the row is full before it, if the unit that no longer fits is there.
-            if (available < most) return 0;
-            break;
-        }
-    }
-    if (_mm_movemask_epi8(stray) != 0) return 0;
-    if (length != 0 && length - static_cast<std::size_t>(lane_sum(continuations)) <= row)
-        return length;
-    // The row ends before the line: at the start of unit row + 1, each unit one column.
-    std::size_t units_left = row;
-    at = ascii & ~std::size_t{15};
-    if (at >= units_left) return units_left;
-    units_left -= at;
-    for (;; at += 16) {
-        __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        __m128i is_continuation = _mm_cmplt_epi8(block, below_lead);
-        auto starts = ~static_cast<unsigned>(_mm_movemask_epi8(is_continuation)) & 0xFFFF;
-        auto count = static_cast<std::size_t>(
-            16 - lane_sum(_mm_sub_epi8(_mm_setzero_si128(), is_continuation)));
-        if (count > units_left) {
-            for (; units_left > 0; --units_left)
-                starts &= starts - 1;
-            return at + static_cast<std::size_t>(__builtin_ctz(starts));
-        }
-        units_left -= count;
-    }
+    return copy_plain_chunk_sse2;
 #else
-    (void)to, (void)text, (void)ascii, (void)available, (void)columns;
-    return 0;
+    return
+        [](char*, const char*, std::size_t, std::size_t, std::size_t) -> std::size_t { return 0; };
 #endif
 }
+} // namespace
+
+const PlainChunkCopy copy_plain_utf8_chunk = chosen_plain_chunk_copy();
 
 std::size_t utf8_columns(const char* text) {
     const auto* from = reinterpret_cast<const unsigned char*>(text);
