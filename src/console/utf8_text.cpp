@@ -176,9 +176,10 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
                 auto count = static_cast<std::size_t>(__builtin_ctz(test.line_feeds)) + 1;
                 __m128i before_end =
                     _mm_cmplt_epi8(lane_numbers, _mm_set1_epi8(static_cast<char>(count)));
-                continuations =
+                // Counted apart: when the line does not fit, this block is not taken.
+                __m128i through_line =
                     _mm_sub_epi8(continuations, _mm_and_si128(test.is_continuation, before_end));
-                int line_columns = static_cast<int>(at + count) - lane_sum(continuations);
+                int line_columns = static_cast<int>(at + count) - lane_sum(through_line);
                 if (line_columns <= columns) return {at + count, line_columns, true};
             }
             break;
