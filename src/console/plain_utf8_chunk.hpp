@@ -99,6 +99,11 @@ std::size_t copy_plain_chunk(char* to, const unsigned char* from, std::size_t as
     }
 }
 
+#if defined(__SSE2__)
+// copy_plain_chunk in blocks of 16 bytes.
+std::size_t copy_plain_chunk_sse2(char* to, const char* from, std::size_t ascii,
+                                  std::size_t available, std::size_t row);
+#endif
 #if defined(LUMVARK_AVX2_BLOCKS)
 // copy_plain_chunk in blocks of 32 bytes: only for a processor with AVX2.
 std::size_t copy_plain_chunk_avx2(char* to, const char* from, std::size_t ascii,

@@ -129,11 +129,6 @@ struct Blocks128 {
     static std::size_t sum(Vector counts) { return static_cast<std::size_t>(lane_sum(counts)); }
 };
 
-std::size_t copy_plain_chunk_sse2(char* to, const char* from, std::size_t ascii,
-                                  std::size_t available, std::size_t row) {
-    return copy_plain_chunk<Blocks128>(to, reinterpret_cast<const unsigned char*>(from), ascii,
-                                       available, row);
-}
 #endif
 
 } // namespace
@@ -317,6 +312,14 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
 }
 
 PlainRun plain_run{1 + 128, 0x80};
+
+#if defined(__SSE2__)
+std::size_t copy_plain_chunk_sse2(char* to, const char* from, std::size_t ascii,
+                                  std::size_t available, std::size_t row) {
+    return copy_plain_chunk<Blocks128>(to, reinterpret_cast<const unsigned char*>(from), ascii,
+                                       available, row);
+}
+#endif
 
 const unsigned char lane_mask_source[64] = {
     0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
