@@ -20,8 +20,11 @@ TEST(PlainUtf8Chunks, EveryBlockWidthTakesWhatTheCarefulCutTakes) {
 #if defined(LUMVARK_AVX2_BLOCKS)
     if (__builtin_cpu_supports("avx2")) ways.push_back({"32-byte blocks", copy_plain_chunk_avx2});
 #endif
-    char scratch[8]; // a Cyrillic letter taken with care makes its leads the plain run
-    copy_utf8_units(scratch, "\xD1\x8F", 2, true, sizeof scratch, 80);
+    // A Cyrillic letter taken with care makes its leads the plain run (the blocks read past
+    // the bytes there).
+    const char letter[32] = "\xD1\x8F";
+    char scratch[32];
+    copy_utf8_units(scratch, letter, 2, true, sizeof scratch, 80);
 
     // Mostly plain units, and now and then one that is not: another script, a combining
     // mark, a stray continuation byte, a lead alone, a wide character.
