@@ -5,9 +5,15 @@
 #include <cstring>
 #include <new>
 
+#include "console/plain_utf8_chunk.hpp"
 #include "console/utf8_text.hpp"
 
 namespace lumvark {
+
+// The input buffer's slack holds what the block scans read past its bytes, and the line
+// buffer the blocks the plain chunks are copied in.
+static_assert(chunk_columns >= plain_chunk_slack);
+static_assert(line_buffer_size - 1 >= 2 * chunk_columns + plain_chunk_overrun);
 
 namespace {
 constexpr int input_handle = 0;

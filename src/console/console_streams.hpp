@@ -9,6 +9,7 @@
 #include "console/byte_copy.hpp"
 #include "console/platform.hpp"
 #include "console/text_conventions.hpp"
+#include "console/utf8_text.hpp"
 
 namespace lumvark {
 
@@ -105,6 +106,9 @@ inline std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_
             } else if (static_cast<unsigned char>(from[row]) < 0x80) {
                 taken = row; // and the next character starts the next row
             }
+            // Most UTF-8 lines of a script of one-column letters are taken whole in one pass.
+            if (taken == 0 && characters_ == Characters::utf8 && capacity >= line_buffer_size)
+                taken = copy_plain_utf8_chunk(buffer, from, ascii, available, row);
             if (taken != 0) {
                 input_start_ += taken;
                 buffer[taken] = '\0';

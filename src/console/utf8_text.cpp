@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "console/char_width.hpp"
+#include "console/plain_utf8_chunk.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -102,6 +103,32 @@ int lane_sum(__m128i counts) {
     __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
     return _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8));
 }
+
+// The vector operations on bytes that copy_plain_chunk needs, 16 bytes at a time.
+struct Blocks128 {
+    using Vector = __m128i;
+    static constexpr std::size_t size = 16;
+    static constexpr unsigned all_lanes = 0xFFFF;
+
+    static Vector load(const unsigned char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void store(char* at, Vector bytes) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);
+    }
+    static Vector splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static Vector zero() { return _mm_setzero_si128(); }
+    static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+    static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi8(a, b); }
+    static Vector minus(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static Vector exclusive_or(Vector a, Vector b) { return _mm_xor_si128(a, b); }
+    static Vector but_not(Vector a, Vector b) { return _mm_andnot_si128(a, b); } // b & ~a
+    static unsigned signs(Vector bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+    static std::size_t sum(Vector counts) { return static_cast<std::size_t>(lane_sum(counts)); }
+};
+
 #endif
 
 } // namespace
@@ -144,9 +171,10 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
                 auto count = static_cast<std::size_t>(__builtin_ctz(test.line_feeds)) + 1;
                 __m128i before_end =
                     _mm_cmplt_epi8(lane_numbers, _mm_set1_epi8(static_cast<char>(count)));
-                continuations =
+                // Counted apart: when the line does not fit, this block is not taken.
+                __m128i through_line =
                     _mm_sub_epi8(continuations, _mm_and_si128(test.is_continuation, before_end));
-                int line_columns = static_cast<int>(at + count) - lane_sum(continuations);
+                int line_columns = static_cast<int>(at + count) - lane_sum(through_line);
                 if (line_columns <= columns) return {at + count, line_columns, true};
             }
             break;
@@ -275,11 +303,45 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
             if (next.first <= next.last) {
                 run = next;
                 run_test = RunTest(run);
+                plain_run = {static_cast<unsigned char>(run.first + 128),
+                             static_cast<unsigned char>(run.last - run.first + 1 + 128)};
             }
         }
 #endif
     }
 }
+
+PlainRun plain_run{1 + 128, 0x80};
+
+#if defined(__SSE2__)
+std::size_t copy_plain_chunk_sse2(char* to, const char* from, std::size_t ascii,
+                                  std::size_t available, std::size_t row) {
+    return copy_plain_chunk<Blocks128>(to, reinterpret_cast<const unsigned char*>(from), ascii,
+                                       available, row);
+}
+#endif
+
+const unsigned char lane_mask_source[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+
+namespace {
+PlainChunkCopy chosen_plain_chunk_copy() {
+#if defined(LUMVARK_AVX2_BLOCKS)
+    // Asked before main(): the library's own start-up may not have asked yet.
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return copy_plain_chunk_avx2;
+#endif
+#if defined(__SSE2__)
+    return copy_plain_chunk_sse2;
+#else
+    return
+        [](char*, const char*, std::size_t, std::size_t, std::size_t) -> std::size_t { return 0; };
+#endif
+}
+} // namespace
+
+const PlainChunkCopy copy_plain_utf8_chunk = chosen_plain_chunk_copy();
 
 std::size_t utf8_columns(const char* text) {
     const auto* from = reinterpret_cast<const unsigned char*>(text);

@@ -23,6 +23,17 @@ struct Utf8Cut {
 Utf8Cut copy_utf8_units(char* to, const char* from, std::size_t available, bool input_ended,
                         std::size_t room, int columns);
 
+// The common chunk, taken in one pass: when the chunk at `from` lies whole among its
+// `available` bytes and holds only ASCII and one-column two-byte characters whose leads lie
+// in the run last met, it is copied to `to` and its length yielded; otherwise 0, and the
+// chunk is for copy_utf8_units. The first `ascii` bytes (fewer than `available`) are ASCII
+// without an LF and already in `to`. `to` is written up to 2 * columns + 32 bytes, and
+// `from` read as far, but never more than plain_chunk_slack bytes past `available`.
+// The way that suits the processor is chosen as the program starts.
+using PlainChunkCopy = std::size_t (*)(char* to, const char* from, std::size_t ascii,
+                                       std::size_t available, std::size_t columns);
+extern const PlainChunkCopy copy_plain_utf8_chunk;
+
 // The columns a NUL-terminated UTF-8 text takes.
 std::size_t utf8_columns(const char* text);
 

@@ -70,6 +70,9 @@ TEST(Utf8Chunks, EightyColumnsWithoutCuttingACharacterHoweverTheReadsFall) {
          a79 + e_acute + "\n",
          {a79 + e_acute, "\n"}},
         {"80 Cyrillic letters and LF", repeat(ya, 80) + "\n", {repeat(ya, 80), "\n"}},
+        {"80 columns of letters and blanks, and LF",
+         repeat(ya + " ", 40) + "\n",
+         {repeat(ya + " ", 40), "\n"}},
         {"40 CJK: 80 columns, then LF", repeat(cjk, 40) + "\n", {repeat(cjk, 40), "\n"}},
         {"41 CJK", repeat(cjk, 41) + "\n", {repeat(cjk, 40), cjk + "\n"}},
         {"a wide character at column 80 starts the next chunk",
@@ -122,6 +125,11 @@ TEST(Utf8Chunks, EightyColumnsWithoutCuttingACharacterHoweverTheReadsFall) {
         for (std::size_t piece : {0, 1, 2, 3, 5, 79, 80, 81, 161}) {
             EXPECT_EQ(read_in_pieces(c.input, {piece}), c.chunks)
                 << c.name << ", reads of " << piece;
+        }
+        // A few bytes first, then the rest of the row in one read.
+        for (std::size_t first : {4, 9}) {
+            EXPECT_EQ(read_in_pieces(c.input, {first, 0}), c.chunks)
+                << c.name << ", a first read of " << first;
         }
     }
 }
