@@ -58,27 +58,32 @@ Unit unit_at(const unsigned char* at, std::size_t left, bool input_ended) {
 }
 
 #if defined(__SSE2__)
-// Recognises the leads of one run of one-column two-byte characters in a block: a lead
-// minus (first + 128) is below (last - first + 1 - 128) exactly when it lies in the run.
+// Whether a lead lies in the run of one-column two-byte characters last met, by the same
+// signed comparison the blocks make (see plain_utf8_chunk.hpp).
+bool in_plain_run(unsigned char lead) {
+    return static_cast<signed char>(static_cast<unsigned char>(lead - plain_run.base)) <
+           static_cast<signed char>(plain_run.limit);
+}
+
+PlainRun plain_run_of(LeadRun run) {
+    return {static_cast<unsigned char>(run.first + 128),
+            static_cast<unsigned char>(run.last - run.first + 1 + 128)};
+}
+
+// Recognises the leads of the run in a block.
 struct RunTest {
     __m128i base;
     __m128i limit;
 
-    explicit RunTest(LeadRun run)
-        : base(_mm_set1_epi8(static_cast<char>(run.first + 128))),
-          limit(_mm_set1_epi8(
-              static_cast<char>(run.first > run.last ? -128 : run.last - run.first + 1 - 128))) {}
+    explicit RunTest(PlainRun run)
+        : base(_mm_set1_epi8(static_cast<char>(run.base))),
+          limit(_mm_set1_epi8(static_cast<char>(run.limit))) {}
 
     unsigned leads(__m128i block) const {
         return static_cast<unsigned>(
             _mm_movemask_epi8(_mm_cmpgt_epi8(limit, _mm_sub_epi8(block, base))));
     }
 };
-
-// The run of the two-byte character last taken one by one, and its test, kept from one call
-// to the next: text tends to stay in its script.
-LeadRun recent_run{1, 0};
-RunTest recent_run_test{recent_run};
 
 // What a block of 16 bytes holds: ASCII and one-column two-byte characters alone (`plain`,
 // and how many of its bytes they fill: 15 when the last byte is a lead whose continuation
@@ -144,8 +149,7 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
     // less their continuation bytes. Any other block is taken a unit at a time.
     const std::size_t block_end = available < room ? available : room;
     std::size_t units_until = 0;
-    LeadRun& run = recent_run;
-    RunTest& run_test = recent_run_test;
+    RunTest run_test{plain_run};
     const __m128i line_feed = _mm_set1_epi8('\n');
     const __m128i below_lead = _mm_set1_epi8(static_cast<char>(0xC0));
     const __m128i lane_numbers =
@@ -298,13 +302,11 @@ Utf8Cut copy_utf8_units(char* to, const char* text, std::size_t available, bool 
         if (from[at - 1] == '\n') return {at, taken, true};
 #if defined(__SSE2__)
         const unsigned char lead = from[at - unit.length];
-        if (unit.length == 2 && (lead < run.first || lead > run.last)) {
+        if (unit.length == 2 && !in_plain_run(lead)) {
             LeadRun next = one_column_lead_run(lead);
             if (next.first <= next.last) {
-                run = next;
-                run_test = RunTest(run);
-                plain_run = {static_cast<unsigned char>(run.first + 128),
-                             static_cast<unsigned char>(run.last - run.first + 1 + 128)};
+                plain_run = plain_run_of(next);
+                run_test = RunTest(plain_run);
             }
         }
 #endif
