@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console_streams.hpp"
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace lumvark {
 namespace {
@@ -23,11 +23,13 @@ class MemoryPlatform final : public Platform {
     }
     IoResult write(int, const char*, std::size_t size) override { return {size, IoError::none}; }
     HandleKind handle_kind(int) override { return HandleKind::pipe; }
-    void raise_signal(int) override {}
-    int read_key() override { return -1; }
-    void wait_until_ready(int, Direction) override {}
+    void output_reader_gone() override {}
+    int read_key(const ShownPrompt&) override { return -1; }
+    Ready wait_for_input_or_key(int) override { return Ready::input; }
     FilePlace file_place(int) override { return {}; }
     bool skip_to_end(int) override { return false; }
+    CursorColumn cursor_column(int) override { return CursorColumn::unknown; }
+    void describe_error(int, char* text, std::size_t) override { text[0] = '\0'; }
 
   private:
     std::string text_;

@@ -62,16 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::ptrdiff_t capacity = provider.ConsumeBool()
                                         ? line_buffer_size
                                         : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 400);
-    for (int i = 0; i < 8; ++i) { // writes taken in part, or interrupted
-        std::size_t most = provider.ConsumeIntegralInRange<std::size_t>(0, 5200);
-        platform.accepted.push_back(most == 0 ? 1 : most);
-        platform.write_errors.push_back(most == 0 ? IoError::interrupted : IoError::none);
-    }
+    for (int i = 0; i < 8; ++i) // writes taken in part
+        platform.accepted.push_back(provider.ConsumeIntegralInRange<std::size_t>(1, 5200));
     while (provider.remaining_bytes() > 0) {
         switch (provider.ConsumeIntegralInRange<int>(0, 15)) {
-        case 0: platform.reads.push_back(testing::fail(IoError::interrupted)); break;
-        case 1: platform.reads.push_back(testing::fail(IoError::would_block)); break;
-        case 2: platform.reads.push_back(testing::fail(IoError::failed)); break;
+        case 0: platform.reads.push_back(testing::fail(IoError::failed)); break;
         default: {
             std::string piece = provider.ConsumeBytesAsString(
                 provider.ConsumeIntegralInRange<std::size_t>(1, 6000));

@@ -1,11 +1,11 @@
 #include "console/console_streams.hpp"
 #include "console/failure_report.hpp"
 #include "console/native_text.hpp"
-#include "console/posix_platform.hpp"
 #include "pager/pager.hpp"
+#include "platform/native_platform.hpp"
 
 int main() {
-    lumvark::PosixPlatform platform;
+    lumvark::NativePlatform platform;
     lumvark::ConsoleStreams console(platform, lumvark::native_text);
     int status = lumvark::run_pager(console);
     console.flush();

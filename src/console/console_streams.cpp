@@ -1,50 +1,46 @@
 #include "console/console_streams.hpp"
 
-#include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <new>
 
-#include "console/plain_utf8_chunk.hpp"
-#include "console/utf8_text.hpp"
+#include "platform/key_codes.hpp"
 
 namespace lumvark {
 
-// The input buffer's slack holds what the block scans read past its bytes, and the line
-// buffer the blocks the plain chunks are copied in.
-static_assert(chunk_columns >= plain_chunk_slack);
-static_assert(line_buffer_size - 1 >= 2 * chunk_columns + plain_chunk_overrun);
-
 namespace {
+
 constexpr int input_handle = 0;
 constexpr int output_handle = 1;
+constexpr auto chunk_room = static_cast<std::size_t>(line_buffer_size - 1);
 
-// Keeps the first failure of a stream for the report at the end; a failure the system gave
-// no number for counts as an input/output error.
-void remember(int& failure, const IoResult& result) {
-    if (failure == 0) failure = result.error_number != 0 ? result.error_number : EIO;
+// Keeps the first failure of a stream for the report at the end.
+void remember(StreamFailure& failure, const IoResult& result) {
+    if (!failure.failed) failure = {true, result.error_number};
 }
+
 } // namespace
 
 ConsoleStreams::ConsoleStreams(Platform& platform, TextConventions text)
     : platform_(platform),
-      characters_(text.characters), input_mode_{platform.handle_kind(input_handle), text.line_ends},
+      cutter_(text.characters), input_mode_{platform.handle_kind(input_handle), text.line_ends},
       output_mode_{platform.handle_kind(output_handle), text.line_ends},
       output_buffered_(output_mode_.kind != HandleKind::character_device),
+      on_terminal_(output_mode_.kind == HandleKind::character_device),
+      terminal_columns_(text.characters == Characters::utf8),
       // Nothing to read is an empty input, not a failed one. Standard output that is not open
       // is written all the same: its failure is for the user to hear of.
       input_ended_(input_mode_.kind == HandleKind::not_open) {}
 
-// Bytes still unread (the start of a UTF-8 character whose rest the last read did not bring)
-// move to the front, and the new bytes follow them.
+// The bytes still unread (an unfinished chunk) move to the front, and a whole buffer's worth
+// is read behind them.
 bool ConsoleStreams::refill_input() {
     if (input_ended_) return false;
     const std::size_t kept = input_end_ - input_start_;
     if (kept != 0) std::memmove(input_, input_ + input_start_, kept);
-    input_start_ = 0;
+    input_start_ = passed_start_ = 0;
     input_end_ = kept;
-    IoResult result = text_mode_refill(platform_, input_mode_, input_handle, input_ + kept,
-                                       stream_buffer_size - kept);
+    IoResult result =
+        text_mode_refill(platform_, input_mode_, input_handle, input_ + kept, stream_buffer_size);
     if (result.error != IoError::none || result.count == 0) {
         // A failed read ends the input like its real end: what was read stays delivered.
         if (result.error != IoError::none) remember(input_failure_, result);
@@ -55,96 +51,143 @@ bool ConsoleStreams::refill_input() {
     return true;
 }
 
-std::ptrdiff_t ConsoleStreams::read_text_line_slowly(char* buffer, std::ptrdiff_t capacity,
-                                                     std::size_t stored) {
-    return characters_ == Characters::utf8 ? read_utf8_line(buffer, capacity, stored)
-                                           : read_single_byte_line(buffer, capacity, stored);
-}
-
-// A byte is a character and a column.
-std::ptrdiff_t ConsoleStreams::read_single_byte_line(char* buffer, std::ptrdiff_t capacity,
-                                                     std::size_t stored) {
-    if (capacity <= 0) return end_of_input;
-    const auto room =
-        static_cast<std::size_t>(capacity - 1 < chunk_columns ? capacity - 1 : chunk_columns);
-    input_start_ += stored;
-    while (stored < room) {
-        if (input_start_ == input_end_ && !refill_input()) {
-            if (stored == 0) return end_of_input;
-            break;
-        }
-        std::size_t available = input_end_ - input_start_;
-        std::size_t limit = room - stored < available ? room - stored : available;
-        std::size_t taken = copy_through_line_feed(buffer + stored, buffer + capacity,
-                                                   input_ + input_start_, limit);
-        stored += taken;
-        input_start_ += taken;
-        if (buffer[stored - 1] == '\n') break;
-    }
-    buffer[stored] = '\0';
-    return static_cast<std::ptrdiff_t>(stored);
-}
-
-std::ptrdiff_t ConsoleStreams::read_utf8_line(char* buffer, std::ptrdiff_t capacity,
-                                              std::size_t stored) {
-    if (capacity <= 0) return end_of_input;
-    const auto room = static_cast<std::size_t>(capacity - 1);
-    input_start_ += stored;
-    int columns = static_cast<int>(stored);
+// The next chunk, reading as much as it needs; of length 0 once the input has ended.
+ChunkEnd ConsoleStreams::next_chunk(std::size_t room) {
     for (;;) {
-        Utf8Cut cut =
-            copy_utf8_units(buffer + stored, input_ + input_start_, input_end_ - input_start_,
-                            input_ended_, room - stored, chunk_columns - columns);
-        if (cut.complete && stored + cut.bytes == 0 && room > 0) {
-            // A character longer than the whole buffer: its bytes go one at a time.
-            cut = {1, 1, true};
-            buffer[0] = input_[input_start_];
-        }
-        stored += cut.bytes;
-        columns += cut.columns;
-        input_start_ += cut.bytes;
-        if (cut.complete) break;
-        // Out of bytes, or a character cut off by the end of the buffer: read on. Once the
-        // input has ended, what is left of it is taken as single bytes.
-        if (input_ended_ || (!refill_input() && input_start_ == input_end_)) {
-            if (stored == 0) return end_of_input;
-            break;
-        }
+        ChunkEnd end =
+            cutter_.cut(input_ + input_start_, input_end_ - input_start_, input_ended_, room);
+        if (end.complete) return end;
+        refill_input(); // at the end, or on a failure, the next cut is complete
     }
-    buffer[stored] = '\0';
-    return static_cast<std::ptrdiff_t>(stored);
 }
 
-void ConsoleStreams::discard_input() {
+std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capacity) {
+    if (capacity <= 0) return end_of_input;
+    hand_over_passed();
+    const auto room = static_cast<std::size_t>(capacity - 1);
+    std::size_t length = room == 0 ? 0 : next_chunk(room).length;
+    if (length == 0 && room != 0) return end_of_input;
+    std::memcpy(buffer, input_ + input_start_, length);
+    buffer[length] = '\0';
+    input_start_ += length;
+    passed_start_ = input_start_;
+    return static_cast<std::ptrdiff_t>(length);
+}
+
+std::size_t ConsoleStreams::pass_chunks(std::size_t most) {
+    std::size_t passed = pass_chunks_held(most);
+    hand_over_passed();
+    return passed;
+}
+
+// Passes chunks on, holding them where they lie in the input buffer for as long as nothing
+// needs them out: a block of buffered output that is full, a read of more input, a line
+// break the terminal needs first.
+std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
+    std::size_t passed = 0;
+    while (passed < most && !output_failure_.failed) {
+        const std::size_t available = input_end_ - input_start_;
+        ChunkEnd end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room);
+        if (!end.complete) {
+            hand_over_passed(); // before the read, which may wait
+            refill_input();
+            continue;
+        }
+        if (end.length == 0) break; // the end of the input
+        const std::size_t held = input_start_ - passed_start_;
+        if (on_terminal_ && terminal_columns_ && end.holds_tab && row_open_) {
+            hand_over_passed();
+            put("\n", 1); // the tab's stops count from the start of a row
+        } else if (output_buffered_ && output_used_ + held + end.length > stream_buffer_size) {
+            // The block is full: what it holds goes out, as one write.
+            if (output_used_ == 0) {
+                put(input_ + passed_start_, held);
+            } else {
+                hand_over_passed();
+                flush();
+            }
+            passed_start_ = input_start_;
+        }
+        input_start_ += end.length;
+        row_open_ = input_[input_start_ - 1] != '\n';
+        ++passed;
+    }
+    return passed;
+}
+
+// The chunks passed on but still held in the input buffer go to the output buffer, or out.
+void ConsoleStreams::hand_over_passed() {
+    const std::size_t held = input_start_ - passed_start_;
+    if (held != 0) collect(input_ + passed_start_, held);
+    passed_start_ = input_start_;
+}
+
+void ConsoleStreams::show_prompt(const char* prompt, const char* erasure) {
+    start_row();
+    write_text(prompt);
+    row_open_ = false; // it ends in CR
+    prompt_ = prompt;
+    erasure_ = erasure;
+}
+
+void ConsoleStreams::erase_prompt() {
+    if (erasure_ != nullptr) write_text(erasure_);
+    row_open_ = false;
+    prompt_ = erasure_ = nullptr;
+}
+
+// A prompt must not overwrite text: on a terminal, a row that the last chunk left open is
+// ended first. Where the console says where its cursor is, it is asked instead.
+void ConsoleStreams::start_row() {
+    if (!on_terminal_) return;
+    CursorColumn column = platform_.cursor_column(output_handle);
+    bool mid_row = column == CursorColumn::other ||
+                   (column == CursorColumn::unknown && terminal_columns_ && row_open_);
+    if (mid_row) put("\n", 1);
+    row_open_ = false;
+}
+
+int ConsoleStreams::read_key() {
+    ShownPrompt shown;
+    if (on_terminal_ && prompt_ != nullptr)
+        shown = {prompt_, std::strlen(prompt_), erasure_, std::strlen(erasure_)};
+    return platform_.read_key(shown);
+}
+
+int ConsoleStreams::discard_input() {
     if (input_mode_.kind == HandleKind::regular_file && !input_ended_ &&
         platform_.skip_to_end(input_handle)) {
         input_ended_ = true;
-        input_start_ = input_end_ = 0;
-        return;
+        input_start_ = input_end_ = passed_start_ = 0;
+        return keys::none;
     }
-    input_start_ = input_end_;
-    while (refill_input()) // whole buffers at a time: nobody looks at the lines
-        input_start_ = input_end_;
-}
-
-bool ConsoleStreams::put(const char* bytes, std::size_t size) {
-    IoResult result = text_mode_write(platform_, output_mode_, output_handle, bytes, size);
-    if (result.error == IoError::none) return true;
-    remember(output_failure_, result);
-    if (result.error == IoError::broken_pipe) platform_.raise_signal(SIGPIPE);
-    return false;
+    input_start_ = passed_start_ = input_end_;
+    while (!input_ended_) {
+        if (platform_.wait_for_input_or_key(input_handle) == Ready::key)
+            return platform_.read_key({});
+        if (refill_input()) input_start_ = passed_start_ = input_end_; // nobody looks at lines
+    }
+    return keys::none;
 }
 
 bool ConsoleStreams::write_text(const char* text) {
     return write_text(text, std::strlen(text));
 }
 
-bool ConsoleStreams::write_text_slowly(const char* text, std::size_t size) {
+bool ConsoleStreams::write_text(const char* text, std::size_t size) {
     if (size == 0) return true;
+    hand_over_passed();
+    if (on_terminal_ && terminal_columns_ && row_open_ && std::memchr(text, '\t', size) != nullptr)
+        put("\n", 1); // the tab's stops count from the start of a row
+    row_open_ = text[size - 1] != '\n';
+    return collect(text, size);
+}
+
+// Collected while it fits into the room left; otherwise what the buffer holds goes out
+// first, and the text is collected in the emptied buffer, or written directly if it is
+// larger than the whole buffer.
+bool ConsoleStreams::collect(const char* text, std::size_t size) {
     if (!output_buffered_ || !have_output_buffer()) return put(text, size);
-    // Collected while it fits into the room left; otherwise what the buffer holds goes out
-    // first, and the text is collected in the emptied buffer, or written directly if it is
-    // larger than the whole buffer.
     bool flushed = true;
     if (size > stream_buffer_size - output_used_) flushed = flush();
     if (size > stream_buffer_size) return put(text, size) && flushed;
@@ -162,14 +205,19 @@ bool ConsoleStreams::have_output_buffer() {
 }
 
 bool ConsoleStreams::flush() {
+    hand_over_passed();
     if (output_used_ == 0) return true;
     std::size_t held = output_used_;
     output_used_ = 0; // what the system refused is dropped, not retried
     return put(output_.get(), held);
 }
 
-int ConsoleStreams::read_key() {
-    return platform_.read_key();
+bool ConsoleStreams::put(const char* bytes, std::size_t size) {
+    IoResult result = text_mode_write(platform_, output_mode_, output_handle, bytes, size);
+    if (result.error == IoError::none) return true;
+    if (result.error == IoError::reader_gone) platform_.output_reader_gone();
+    remember(output_failure_, result);
+    return false;
 }
 
 } // namespace lumvark

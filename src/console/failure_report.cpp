@@ -9,9 +9,11 @@ namespace {
 constexpr int error_handle = 2;
 
 void report(Platform& platform, LineEnds line_ends, const char* stream, int error_number) {
+    char reason[120];
+    platform.describe_error(error_number, reason, sizeof reason);
     char line[160];
     std::size_t used = 0;
-    const char* parts[] = {"lumvark: ", stream, ": ", std::strerror(error_number)};
+    const char* parts[] = {"lumvark: ", stream, ": ", reason};
     for (const char* part : parts) {
         std::size_t length = std::strlen(part);
         if (length > sizeof line - 1 - used) length = sizeof line - 1 - used;
@@ -26,11 +28,11 @@ void report(Platform& platform, LineEnds line_ends, const char* stream, int erro
 } // namespace
 
 bool report_failures(Platform& platform, LineEnds line_ends, const ConsoleStreams& console) {
-    if (console.input_failure() != 0)
-        report(platform, line_ends, "standard input", console.input_failure());
-    if (console.output_failure() != 0)
-        report(platform, line_ends, "standard output", console.output_failure());
-    return console.input_failure() != 0 || console.output_failure() != 0;
+    const StreamFailure& input = console.input_failure();
+    const StreamFailure& output = console.output_failure();
+    if (input.failed) report(platform, line_ends, "standard input", input.error_number);
+    if (output.failed) report(platform, line_ends, "standard output", output.error_number);
+    return input.failed || output.failed;
 }
 
 } // namespace lumvark

@@ -1,13 +1,13 @@
 // How a system writes its text files: how lines end, and how characters are encoded. The two
 // go together: the CR LF systems this program follows use single-byte code pages, where a
-// byte is a character and one column of the console; the LF systems use UTF-8.
+// byte is a character and one column of the console; the LF systems use UTF-8, measured in
+// the columns a terminal shows.
 #pragma once
 
+#include "console/chunks/chunk_end.hpp"
 #include "console/text_mode.hpp"
 
 namespace lumvark {
-
-enum class Characters { single_byte, utf8 };
 
 struct TextConventions {
     LineEnds line_ends;

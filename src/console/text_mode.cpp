@@ -1,9 +1,6 @@
 #include "console/text_mode.hpp"
 
-#include <cerrno>
 #include <cstring>
-
-#include "console/system_io.hpp"
 
 namespace lumvark {
 
@@ -54,7 +51,7 @@ IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char*
         buffer[length++] = static_cast<char>(mode.held_back);
         mode.held_back = -1;
     }
-    IoResult result = read_handle(platform, handle, buffer + length, capacity - length);
+    IoResult result = platform.read(handle, buffer + length, capacity - length);
     if (result.error != IoError::none) {
         if (length == 0) return result;
         mode.failed = true; // the byte held back is delivered first; the failure comes next
@@ -72,8 +69,11 @@ IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char*
     if (length == 1 && buffer[0] == carriage_return && fresh == 1 && !mode.at_end_of_file) {
         // A CR alone: its follower decides whether it ends a line, so wait for that byte.
         char next = 0;
-        IoResult extra = read_handle(platform, handle, &next, 1);
-        if (extra.error == IoError::none && extra.count == 1) {
+        IoResult extra = platform.read(handle, &next, 1);
+        if (extra.error != IoError::none) {
+            mode.failed = true; // the CR goes out alone; the failure is reported next
+            mode.failure_number = extra.error_number;
+        } else if (extra.count == 1) {
             if (next == line_feed)
                 buffer[0] = line_feed;
             else if (closes_file(platform, mode, handle, next))
@@ -92,9 +92,9 @@ IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char*
 IoResult write_all(Platform& platform, int handle, const char* bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        IoResult result = write_handle(platform, handle, bytes + done, size - done);
+        IoResult result = platform.write(handle, bytes + done, size - done);
         if (result.error != IoError::none) return {done, result.error, result.error_number};
-        if (result.count == 0) return {done, IoError::failed, EIO}; // taking nothing is no progress
+        if (result.count == 0) return {done, IoError::failed, 0}; // taking nothing is no progress
         done += result.count;
     }
     return {done, IoError::none};
@@ -125,7 +125,7 @@ IoResult write_translated(Platform& platform, int handle, const char* text, std:
 
 IoResult text_mode_refill(Platform& platform, TextMode& mode, int handle, char* buffer,
                           std::size_t capacity) {
-    if (mode.line_ends == LineEnds::lf) return read_handle(platform, handle, buffer, capacity);
+    if (mode.line_ends == LineEnds::lf) return platform.read(handle, buffer, capacity);
     return refill_translated(platform, mode, handle, buffer, capacity);
 }
 

@@ -4,7 +4,7 @@
 // bytes pass unchanged and Ctrl-Z is an ordinary character.
 #pragma once
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace lumvark {
 

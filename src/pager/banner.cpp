@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "console/console_streams.hpp"
-#include "console/utf8_text.hpp"
 
 namespace lumvark {
 
@@ -16,10 +15,6 @@ constexpr char utf8_separator[] = " \xE2\x96\xA0 ";
 constexpr std::size_t separator_width = 3;
 constexpr std::size_t composition_size = 100;
 
-// The columns a text takes on the console.
-std::size_t width_of(const char* text, Characters characters) {
-    return characters == Characters::utf8 ? utf8_columns(text) : std::strlen(text);
-}
 } // namespace
 
 void show_banner(ConsoleStreams& console, const char* title) {
@@ -33,7 +28,7 @@ void show_banner(ConsoleStreams& console, const char* title) {
     console.write_text("\n");
 
     const std::size_t title_width =
-        width_of(title, characters) + separator_width + width_of(notice, characters);
+        console.columns(title) + separator_width + console.columns(notice);
     const std::size_t contact_width = sizeof contact - 1;
     std::size_t offset =
         title_width / 2 > contact_width / 2 ? title_width / 2 - contact_width / 2 : 0;

@@ -1,7 +1,10 @@
 #include "pager/pager.hpp"
 
+#include <cstdint>
+
 #include "console/console_streams.hpp"
 #include "pager/banner.hpp"
+#include "platform/key_codes.hpp"
 #include "version.hpp"
 
 namespace lumvark {
@@ -10,6 +13,7 @@ namespace {
 
 constexpr int full_stretch = 22; // a stretch is advance + 1 chunks
 constexpr int single_chunk = 0;
+constexpr std::size_t all_chunks = SIZE_MAX;
 
 constexpr int key_enter = 13;
 constexpr int key_escape = 27;
@@ -21,35 +25,47 @@ constexpr char more_erase[] = "      \r";
 constexpr char complete_prompt[] = "-complete-\r";
 constexpr char complete_erase[] = "          \r";
 
-template <std::size_t size> void write_fixed(ConsoleStreams& console, const char (&text)[size]) {
-    console.write_text(text, size - 1); // its length is known: no need to measure it
-}
-
 int fold(int key) {
     return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key;
+}
+
+bool quits(int folded_key) {
+    return folded_key == key_escape || folded_key == 'Q';
+}
+
+// The rest of the input is read and thrown away, so that the program writing it is not cut
+// off; a second quit key ends that at once.
+void quit(ConsoleStreams& console) {
+    for (;;) {
+        int key = console.discard_input();
+        if (key == keys::none || quits(fold(key))) return;
+    }
 }
 
 } // namespace
 
 int run_pager(ConsoleStreams& console) {
-    char line[line_buffer_size];
     int advance = full_stretch;
     int shown = 0;
     bool nonstop = false;
 
     show_banner(console, "Lumvark v" LUMVARK_SHORT_VERSION);
 
-    for (;;) {
-        std::ptrdiff_t length = console.read_text_line(line, line_buffer_size);
-        if (length == end_of_input) break;
-        // Whole, with its length: a NUL in the input is a character like any other.
-        console.write_text(line, static_cast<std::size_t>(length));
-        if (nonstop || ++shown <= advance) continue; // no count once nonstop: no overflow
+    // Once standard output has failed nothing can be shown any more: no stop, no drain.
+    while (!console.output_failure().failed) {
+        if (nonstop) { // no count once nonstop: no overflow
+            if (console.pass_chunks(all_chunks) == 0) return 0;
+            continue;
+        }
+        std::size_t passed = console.pass_chunks(static_cast<std::size_t>(advance + 1 - shown));
+        if (passed == 0) break;
+        shown += static_cast<int>(passed);
+        if (shown <= advance || console.output_failure().failed) continue;
 
         shown = 0;
-        write_fixed(console, more_prompt);
+        console.show_prompt(more_prompt, more_erase);
         int key = fold(console.read_key());
-        write_fixed(console, more_erase);
+        console.erase_prompt();
         switch (key) {
         case key_enter: advance = single_chunk; break;
         case key_space:
@@ -57,15 +73,15 @@ int run_pager(ConsoleStreams& console) {
         case 'C':
         case 'N': nonstop = true; break;
         case key_escape:
-        case 'Q': console.discard_input(); return 0;
+        case 'Q': quit(console); return 0;
         default: break; // the next stretch is as long as the last one
         }
     }
 
-    if (!nonstop) {
-        write_fixed(console, complete_prompt);
+    if (!nonstop && !console.output_failure().failed) {
+        console.show_prompt(complete_prompt, complete_erase);
         console.read_key(); // any key ends it
-        write_fixed(console, complete_erase);
+        console.erase_prompt();
     }
     return 0;
 }

@@ -65,7 +65,7 @@ TEST(Data, AFailedReadOrWriteIsReportedOnceWithStatus1) {
     const std::vector<FailureCase> cases = {
         {"a directory as input", Input::file, "/", "/dev/null", 1,
          std::string("lumvark: standard input: ") + std::strerror(EISDIR) + "\n"},
-        {"a full device as output", Input::pipe, "", "/dev/full", 2,
+        {"a full device as output", Input::pipe, "", "/dev/full", 0,
          std::string("lumvark: standard output: ") + std::strerror(ENOSPC) + "\n"},
     };
     for (const FailureCase& c : cases) {
@@ -76,7 +76,8 @@ TEST(Data, AFailedReadOrWriteIsReportedOnceWithStatus1) {
             ASSERT_TRUE(session.feed(lines(1, 30)));
             session.close_input();
         }
-        // The stops are made all the same: the failure changes nothing about the paging.
+        // A failed read ends the input as its end would; once the output has failed nothing
+        // can be shown, and the paging ends at once.
         for (int stop = 0; stop < c.stops; ++stop) {
             ASSERT_TRUE(session.wait_for_key_read()) << c.name;
             session.type(" ");

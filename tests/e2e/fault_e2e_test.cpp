@@ -34,13 +34,14 @@ std::string mixed_text(std::size_t size) {
     return text;
 }
 
-// Where the first stretch of 23 chunks (lines, or 80-character pieces of longer ones) ends.
+// Where the first stretch of 23 chunks ends: lines, or rows of 80 characters of longer ones,
+// a row of exactly 80 with its line feed.
 std::size_t end_of_first_stretch(const std::string& text) {
     std::size_t at = 0;
     for (int chunk = 0; chunk < 23 && at < text.size(); ++chunk) {
         std::size_t line_feed = text.find('\n', at);
         std::size_t end = line_feed == std::string::npos ? text.size() : line_feed + 1;
-        at = end - at > 80 ? at + 80 : end;
+        at = end - at > 81 ? at + 80 : end;
     }
     return at;
 }

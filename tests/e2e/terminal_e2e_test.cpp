@@ -50,7 +50,8 @@ TEST(Terminal, StoppedMovedToTheBackgroundAndBackLeavesTheShellItsSettings) {
     EXPECT_FALSE(same_settings(session.terminal_settings(), before)) << "key mode again";
     session.type("q"); // one key, no Enter
     EXPECT_TRUE(exited_with(session.wait(), 0));
-    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + erase_more));
+    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + more + erase_more))
+        << "the prompt shown again once back in the foreground";
     EXPECT_TRUE(same_settings(session.terminal_settings(), before))
         << "as found, not as the shell had it";
 }

@@ -35,7 +35,7 @@ Line ordinary(const std::string& text) {
 std::vector<Line> mixed_lines() {
     const std::vector<Line> kinds = {
         {repeat(ya, 100) + "\n", {repeat(ya, 80), repeat(ya, 20) + "\n"}},
-        {repeat(cjk, 40) + "\n", {repeat(cjk, 40), "\n"}}, // 80 columns, then the LF alone
+        {repeat(cjk, 40) + "\n", {repeat(cjk, 40) + "\n"}}, // 80 columns: one row with its LF
         // 59 characters in 105 bytes: one chunk, one row.
         ordinary("\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89"
                  "\xD1\x91 \xD1\x8D\xD1\x82\xD0\xB8\xD1\x85 \xD0\xBC\xD1\x8F\xD0\xB3\xD0\xBA"
@@ -60,7 +60,7 @@ TEST(Utf8Program, AUtf8FilePagesTwentyThreeChunksAStopEachFromTheStartOfARow) {
         input += line.text;
         chunks.insert(chunks.end(), line.chunks.begin(), line.chunks.end());
     }
-    ASSERT_EQ(chunks.size(), 32u);
+    ASSERT_EQ(chunks.size(), 28u);
     std::string first_page, rest;
     for (std::size_t i = 0; i < chunks.size(); ++i)
         (i < 23 ? first_page : rest) += chunks[i];

@@ -1,6 +1,8 @@
-// How text is cut into chunks, stated plainly for the tests and the fuzzer to check the
-// streams against: UTF-8 is split into units by utf8proc's own decoder (a valid character,
-// or a single byte that does not start one), and the chunks are built a unit at a time.
+// How text is cut into chunks, stated plainly for the tests and the fuzzers to check the
+// streams against. The whole text is known at once. UTF-8 is split into units by utf8proc's
+// own decoder (a valid character, or a single byte that does not start one), tabs and escape
+// sequences by the grammar written out once more here, and the chunks are built a unit at a
+// time.
 #pragma once
 
 #include <cstddef>
@@ -8,39 +10,77 @@
 #include <utf8proc.h>
 #include <vector>
 
-#include "console/console_streams.hpp"
+#include "console/chunks/chunk_end.hpp"
 
 namespace lumvark::testing {
 
 struct TextUnit {
+    enum Kind { other, line_feed, tab, sequence } kind;
     std::size_t length;
-    int width;
+    int width; // for a tab, worked out where it stands
 };
 
-inline std::vector<TextUnit> units_of(const std::string& text, Characters characters) {
+// The escape sequence at `at` (an ESC), or 0: CSI, OSC up to BEL or ESC \, or ESC with
+// intermediates and a final byte.
+inline std::size_t sequence_length(const std::string& text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const std::size_t n = text.size();
+    std::size_t i = at + 1;
+    if (i < n && byte(i) == '[') {
+        for (++i; i < n && byte(i) >= 0x30 && byte(i) <= 0x3F;)
+            ++i;
+        while (i < n && byte(i) >= 0x20 && byte(i) <= 0x2F)
+            ++i;
+        return i < n && byte(i) >= 0x40 && byte(i) <= 0x7E ? i + 1 - at : 0;
+    }
+    if (i < n && byte(i) == ']') {
+        for (++i; i < n; ++i) {
+            if (byte(i) == 0x07) return i + 1 - at;
+            if (byte(i) == 0x1B) return i + 1 < n && byte(i + 1) == '\\' ? i + 2 - at : 0;
+            if (byte(i) < 0x20 || byte(i) == 0x7F) return 0;
+        }
+        return 0;
+    }
+    while (i < n && byte(i) >= 0x20 && byte(i) <= 0x2F)
+        ++i;
+    return i < n && byte(i) >= 0x30 && byte(i) <= 0x7E ? i + 1 - at : 0;
+}
+
+// The units of `text`; escape sequences only up to `room` bytes (a longer one counts byte by
+// byte).
+inline std::vector<TextUnit> units_of(const std::string& text, Characters characters,
+                                      std::size_t room = static_cast<std::size_t>(-1)) {
     std::vector<TextUnit> units;
     for (std::size_t at = 0; at < text.size();) {
-        utf8proc_int32_t code_point = 0;
-        utf8proc_ssize_t length =
-            characters == Characters::utf8
-                ? utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
-                                   static_cast<utf8proc_ssize_t>(text.size() - at), &code_point)
-                : -1;
-        if (length <= 1) {
-            units.push_back({1, 1}); // ASCII, a byte that starts no character, or a code page's
-        } else {
-            // Control characters count 1, C1 as C0; any other takes the library's width.
-            int width = code_point < 0xA0 ? 1 : utf8proc_charwidth(code_point);
-            units.push_back({static_cast<std::size_t>(length), width});
+        const auto byte = static_cast<unsigned char>(text[at]);
+        TextUnit unit{TextUnit::other, 1, 1};
+        if (byte == '\n') {
+            unit.kind = TextUnit::line_feed;
+        } else if (characters == Characters::utf8 && byte == '\t') {
+            unit.kind = TextUnit::tab;
+        } else if (characters == Characters::utf8 && byte == 0x1B) {
+            std::size_t length = sequence_length(text, at);
+            if (length != 0 && length <= room) unit = {TextUnit::sequence, length, 0};
+        } else if (characters == Characters::utf8 && byte >= 0x80) {
+            utf8proc_int32_t code_point = 0;
+            utf8proc_ssize_t length =
+                utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                 static_cast<utf8proc_ssize_t>(text.size() - at), &code_point);
+            // C1 controls count 1, as C0 ones; any other takes the library's width.
+            if (length > 1)
+                unit.length = static_cast<std::size_t>(length),
+                unit.width = code_point < 0xA0 ? 1 : utf8proc_charwidth(code_point);
         }
-        at += units.back().length;
+        units.push_back(unit);
+        at += unit.length;
     }
     return units;
 }
 
 // The chunks of `text`, each at most `room` bytes (capacity - 1) and chunk_columns columns.
-// A character too long for the whole buffer ends the chunk before it as any character that
-// does not fit; its first byte then makes a chunk of its own, and the rest are lone bytes.
+// A unit of no column joins a full chunk; on UTF-8 text, so does a line feed. A character too
+// long for the whole buffer ends the chunk before it as any that does not fit; its bytes then
+// go one at a time.
 inline std::vector<std::string> reference_chunks(const std::string& text, std::size_t room,
                                                  Characters characters) {
     std::vector<std::string> chunks;
@@ -52,23 +92,24 @@ inline std::vector<std::string> reference_chunks(const std::string& text, std::s
         bytes = 0;
         columns = 0;
     };
-    std::size_t lone_bytes = 0; // of a character too long for the buffer
-    for (TextUnit unit : units_of(text, characters)) {
-        if (unit.length > room) {
-            end_chunk();
-            bytes = 1;
-            end_chunk();
-            lone_bytes = unit.length - 1;
+    auto take = [&](TextUnit unit) {
+        int width = unit.width;
+        if (unit.kind == TextUnit::tab) width = (columns / 8 + 1) * 8 - columns;
+        if (unit.kind == TextUnit::line_feed && characters == Characters::utf8) width = 0;
+        bool ended = bytes > 0 && text[at + bytes - 1] == '\n';
+        if (ended || columns + width > chunk_columns || bytes + unit.length > room) end_chunk();
+        if (unit.kind == TextUnit::tab) width = (columns / 8 + 1) * 8 - columns;
+        bytes += unit.length;
+        columns += width;
+    };
+    for (TextUnit unit : units_of(text, characters, room)) {
+        if (unit.length <= room) {
+            take(unit);
+            continue;
         }
-        for (std::size_t part = 0; part < (lone_bytes > 0 ? lone_bytes : 1); ++part) {
-            const TextUnit taken = lone_bytes > 0 ? TextUnit{1, 1} : unit;
-            bool ended = bytes > 0 && text[at + bytes - 1] == '\n';
-            if (ended || columns + taken.width > chunk_columns || bytes + taken.length > room)
-                end_chunk();
-            bytes += taken.length;
-            columns += taken.width;
-        }
-        lone_bytes = 0;
+        end_chunk();
+        for (std::size_t i = 0; i < unit.length; ++i)
+            take({TextUnit::other, 1, 1});
     }
     end_chunk();
     return chunks;

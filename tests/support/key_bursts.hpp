@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.hpp"
-#include "console/key_decoder.hpp"
+#include "platform/key_codes.hpp"
+#include "platform/posix/key_decoder.hpp"
 
 namespace lumvark::testing {
 

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
 
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
 
 namespace lumvark::testing {
 
@@ -31,9 +32,12 @@ class ScriptedPlatform final : public Platform {
   public:
     HandleKind input_kind = HandleKind::pipe;
     HandleKind output_kind = HandleKind::regular_file;
-    std::deque<ReadStep> reads;       // once empty, every read is the end of the input
-    std::deque<int> keys;             // once empty, read_key yields -1
-    std::size_t write_limit = 0;      // accept at most this many bytes a write (0: all)
+    std::deque<ReadStep> reads; // once empty, every read is the end of the input
+    std::deque<int> keys;       // once empty, read_key yields -1
+    // While the input is drained, a key is pressed once this many reads are done (-1: never).
+    int key_pressed_after_reads = -1;
+    CursorColumn cursor = CursorColumn::unknown; // as a console would tell it
+    std::size_t write_limit = 0;                 // accept at most this many bytes a write (0: all)
     std::deque<std::size_t> accepted; // per write while any are left: accept at most this many
     std::deque<IoError> write_errors; // one is taken per write while any are left (none: succeed)
     int write_error_number = 0;       // the system's number for those errors
@@ -44,10 +48,10 @@ class ScriptedPlatform final : public Platform {
     std::vector<std::size_t> write_sizes; // bytes asked for in each write call
     std::vector<std::size_t> read_sizes;  // bytes asked for in each read call
     std::vector<int> delivered; // every byte read handed out, and failure_mark for each failure
-    int waits = 0;
-    std::vector<int> raised;
+    int readers_gone = 0;       // output_reader_gone() calls
     int keys_read = 0;
     std::vector<std::size_t> written_at_key; // size of `written` as each key was read
+    std::vector<ShownPrompt> prompts_at_key; // what each key read was told was on the screen
     std::int64_t position = 0;               // bytes delivered so far, the file position
     int skips = 0;                           // calls of skip_to_end that succeeded
 
@@ -92,16 +96,31 @@ class ScriptedPlatform final : public Platform {
     }
 
     HandleKind handle_kind(int handle) override { return handle == 0 ? input_kind : output_kind; }
-    void raise_signal(int signal_number) override { raised.push_back(signal_number); }
-    void wait_until_ready(int, Direction) override { ++waits; }
+    void output_reader_gone() override { ++readers_gone; }
 
-    int read_key() override {
+    int read_key(const ShownPrompt& prompt) override {
         ++keys_read;
         written_at_key.push_back(written.size());
+        prompts_at_key.push_back(prompt);
         if (keys.empty()) return -1;
         int key = keys.front();
         keys.pop_front();
         return key;
+    }
+
+    Ready wait_for_input_or_key(int) override {
+        if (key_pressed_after_reads < 0 ||
+            static_cast<int>(read_sizes.size()) < key_pressed_after_reads)
+            return Ready::input;
+        key_pressed_after_reads = -1;
+        return Ready::key;
+    }
+
+    CursorColumn cursor_column(int) override { return cursor; }
+
+    void describe_error(int error_number, char* text, std::size_t size) override {
+        std::strncpy(text, ("error " + std::to_string(error_number)).c_str(), size - 1);
+        text[size - 1] = '\0';
     }
 
     FilePlace file_place(int) override {

@@ -7,33 +7,18 @@
 
 #include "console/console_streams.hpp"
 #include "console/failure_report.hpp"
+#include "platform/key_codes.hpp"
 #include "scripted_platform.hpp"
+#include "stream_chunks.hpp"
 
 namespace lumvark {
 namespace {
 
+using testing::chunks_of;
 using testing::data;
 using testing::fail;
+using testing::script_input;
 using testing::ScriptedPlatform;
-
-// Every chunk read_text_line yields until the end of the input.
-std::vector<std::string> chunks_of(ConsoleStreams& console, std::ptrdiff_t capacity = 81) {
-    std::vector<std::string> chunks;
-    std::vector<char> line(static_cast<std::size_t>(capacity) + 1, 'X');
-    for (;;) {
-        std::ptrdiff_t count = console.read_text_line(line.data(), capacity);
-        if (count == end_of_input) return chunks;
-        EXPECT_EQ(line[static_cast<std::size_t>(count)], '\0');
-        chunks.emplace_back(line.data(), static_cast<std::size_t>(count));
-    }
-}
-
-// The input delivered by reads of at most `piece` bytes each (0: all in one read).
-void script_input(ScriptedPlatform& platform, const std::string& input, std::size_t piece) {
-    if (piece == 0) piece = input.size();
-    for (std::size_t at = 0; at < input.size(); at += piece)
-        platform.reads.push_back(data(input.substr(at, piece)));
-}
 
 struct ChunkCase {
     const char* name;
@@ -46,7 +31,8 @@ TEST(ReadTextLine, CutsInputIntoChunksHoweverTheReadsAreSplit) {
     const std::vector<ChunkCase> cases = {
         {"empty input", "", {}},
         {"79 characters and LF", a79 + "\n", {a79 + "\n"}},
-        {"80 characters and LF", a80 + "\n", {a80, "\n"}},
+        {"80 characters and LF: one row", a80 + "\n", {a80 + "\n"}},
+        {"81 characters and LF", a80 + "b\n", {a80, "b\n"}},
         {"200 characters and LF", a200 + "\n", {a80, a80, std::string(40, 'a') + "\n"}},
         {"last line without LF", "one\ntwo", {"one\n", "two"}},
         {"empty lines", "\n\n", {"\n", "\n"}},
@@ -56,7 +42,7 @@ TEST(ReadTextLine, CutsInputIntoChunksHoweverTheReadsAreSplit) {
     for (const ChunkCase& c : cases) {
         for (std::size_t piece : {0, 1, 2, 7, 79, 80, 81}) {
             ScriptedPlatform platform;
-            script_input(platform, c.input, piece);
+            script_input(platform, c.input, {piece});
             ConsoleStreams console(platform);
             EXPECT_EQ(chunks_of(console), c.chunks) << c.name << ", reads of " << piece;
         }
@@ -68,7 +54,7 @@ TEST(ReadTextLine, RefillsAskForWholeBuffersAndSpanThem) {
     for (int i = 0; input.size() < 3 * stream_buffer_size; ++i)
         input += std::to_string(i) + " some text\n";
     ScriptedPlatform platform;
-    script_input(platform, input, 0);
+    script_input(platform, input);
     ConsoleStreams console(platform);
     std::string joined;
     for (const std::string& chunk : chunks_of(console))
@@ -95,19 +81,6 @@ TEST(ReadTextLine, Capacities) {
     EXPECT_EQ(chunks_of(console), std::vector<std::string>{"def\n"});
 }
 
-TEST(ReadTextLine, InterruptionsAndUnreadyPipesLoseNothing) {
-    ScriptedPlatform platform;
-    platform.reads = {data("ab"),
-                      fail(IoError::interrupted),
-                      data("c\nd"),
-                      fail(IoError::would_block),
-                      fail(IoError::interrupted),
-                      data("e\n")};
-    ConsoleStreams console(platform);
-    EXPECT_EQ(chunks_of(console), (std::vector<std::string>{"abc\n", "de\n"}));
-    EXPECT_EQ(platform.waits, 1);
-}
-
 TEST(ReadTextLine, AFailedReadDeliversWhatWasStoredThenEndsTheInput) {
     ScriptedPlatform platform;
     platform.reads = {data("first\nsec"), fail(IoError::failed), data("never read\n")};
@@ -122,13 +95,11 @@ TEST(WriteText, TerminalGetsEveryTextAtOnceAndWhole) {
     ScriptedPlatform platform;
     platform.output_kind = HandleKind::character_device;
     platform.write_limit = 3; // the system takes 3 bytes a call
-    platform.write_errors = {IoError::none, IoError::interrupted, IoError::would_block};
     ConsoleStreams console(platform);
     EXPECT_TRUE(console.write_text("-more-\r"));
     EXPECT_EQ(platform.written, "-more-\r") << "visible before write_text returns";
     EXPECT_TRUE(console.write_text("100% literal\n"));
     EXPECT_EQ(platform.written, "-more-\r100% literal\n");
-    EXPECT_EQ(platform.waits, 1);
 }
 
 // Writes `text` as the pager writes a chunk: from a line buffer, with the length read.
@@ -203,7 +174,7 @@ TEST(WriteText, FailuresDropTheTextReportFailureAndTheNextTextGoesOn) {
     EXPECT_EQ(platform.written, "ab");
     EXPECT_TRUE(console.write_text("gh"));
     EXPECT_EQ(platform.written, "abgh");
-    EXPECT_TRUE(platform.raised.empty());
+    EXPECT_EQ(platform.readers_gone, 0);
 }
 
 TEST(WriteText, AWriteThatTakesNothingIsAFailure) {
@@ -216,14 +187,15 @@ TEST(WriteText, AWriteThatTakesNothingIsAFailure) {
     EXPECT_EQ(platform.write_sizes.size(), 2u) << "no endless retry";
 }
 
-TEST(WriteText, BrokenPipeRaisesTheSignalBeforeReportingFailure) {
+TEST(WriteText, AReaderGoneIsToldToThePlatformBeforeTheFailureIsReported) {
     ScriptedPlatform platform;
     platform.output_kind = HandleKind::pipe;
-    platform.write_errors = {IoError::broken_pipe};
+    platform.write_errors = {IoError::reader_gone};
     ConsoleStreams console(platform);
     EXPECT_TRUE(console.write_text("held in the buffer"));
     EXPECT_FALSE(console.flush());
-    EXPECT_EQ(platform.raised, std::vector<int>{SIGPIPE});
+    EXPECT_EQ(platform.readers_gone, 1);
+    EXPECT_TRUE(console.output_failure().failed);
     EXPECT_TRUE(console.write_text("next")) << "the buffer is emptied and goes on";
     EXPECT_TRUE(console.flush());
     EXPECT_EQ(platform.written, "next");
@@ -236,19 +208,21 @@ TEST(Failures, TheFirstFailureOfEachStreamIsRememberedAndReported) {
     platform.write_errors = {IoError::none, IoError::failed, IoError::failed};
     platform.write_error_number = ENOSPC;
     ConsoleStreams console(platform);
-    EXPECT_EQ(console.input_failure(), 0);
+    EXPECT_FALSE(console.input_failure().failed);
     EXPECT_EQ(chunks_of(console), std::vector<std::string>{"one\n"});
     EXPECT_TRUE(console.write_text("taken"));
     EXPECT_FALSE(console.write_text("refused"));
     platform.write_error_number = EIO;
     EXPECT_FALSE(console.write_text("refused again"));
     EXPECT_TRUE(console.write_text("taken again"));
-    EXPECT_EQ(console.input_failure(), EISDIR);
-    EXPECT_EQ(console.output_failure(), ENOSPC) << "the first failure is the one kept";
+    EXPECT_EQ(console.input_failure().error_number, EISDIR);
+    EXPECT_EQ(console.output_failure().error_number, ENOSPC) << "the first failure is kept";
 
     EXPECT_TRUE(report_failures(platform, LineEnds::lf, console));
-    EXPECT_EQ(platform.errors, std::string("lumvark: standard input: ") + std::strerror(EISDIR) +
-                                   "\nlumvark: standard output: " + std::strerror(ENOSPC) + "\n");
+    EXPECT_EQ(platform.errors, "lumvark: standard input: error " + std::to_string(EISDIR) +
+                                   "\nlumvark: standard output: error " + std::to_string(ENOSPC) +
+                                   "\n")
+        << "in the system's own words";
     EXPECT_EQ(platform.written, "takentaken again");
 }
 
@@ -259,7 +233,7 @@ TEST(Failures, StandardInputNotOpenIsAnEmptyInputNotAFailure) {
     ConsoleStreams console(platform);
     EXPECT_TRUE(chunks_of(console).empty());
     EXPECT_TRUE(platform.read_sizes.empty()) << "nothing there to read";
-    EXPECT_EQ(console.input_failure(), 0);
+    EXPECT_FALSE(console.input_failure().failed);
 }
 
 TEST(Failures, ARunWithoutFailuresReportsNothing) {
@@ -283,7 +257,7 @@ TEST(DiscardInput, AFileIsSkippedToItsEndAndAPipeIsReadToItsEnd) {
         ConsoleStreams console(platform);
         char line[81];
         ASSERT_EQ(console.read_text_line(line, 81), 6);
-        console.discard_input();
+        EXPECT_EQ(console.discard_input(), keys::none);
         EXPECT_EQ(console.read_text_line(line, 81), end_of_input);
         EXPECT_EQ(platform.position, platform.file_size) << "where reading all would leave it";
         EXPECT_TRUE(platform.reads.empty());
@@ -294,7 +268,7 @@ TEST(DiscardInput, AFileIsSkippedToItsEndAndAPipeIsReadToItsEnd) {
             EXPECT_EQ(platform.skips, 0);
             EXPECT_EQ(platform.delivered.size(), platform.file_size) << "the writer is not cut off";
         }
-        EXPECT_EQ(console.input_failure(), 0);
+        EXPECT_FALSE(console.input_failure().failed);
     }
 }
 
@@ -307,7 +281,21 @@ TEST(DiscardInput, AFileThatCannotBeSkippedIsRead) {
     ASSERT_EQ(console.read_text_line(line, 81), 6);
     console.discard_input();
     EXPECT_TRUE(platform.reads.empty());
-    EXPECT_EQ(console.input_failure(), EIO) << "a failure while discarding is still a failure";
+    EXPECT_EQ(console.input_failure().error_number, EIO)
+        << "a failure while discarding is still a failure";
+}
+
+TEST(DiscardInput, AKeyPressedWhileAPipeIsDrainedEndsTheDrainAndIsYielded) {
+    ScriptedPlatform platform;
+    platform.reads = {data("first\n"), data("more\n"), data("and more\n"), data("never\n")};
+    platform.key_pressed_after_reads = 2;
+    platform.keys = {'q'};
+    ConsoleStreams console(platform);
+    char line[81];
+    ASSERT_EQ(console.read_text_line(line, 81), 6);
+    EXPECT_EQ(console.discard_input(), 'q');
+    EXPECT_EQ(platform.read_sizes.size(), 2u) << "nothing more is read once the key has come";
+    EXPECT_EQ(platform.reads.size(), 2u);
 }
 
 } // namespace

@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "console/key_codes.hpp"
-#include "console/key_decoder.hpp"
 #include "key_bursts.hpp"
+#include "platform/key_codes.hpp"
+#include "platform/posix/key_decoder.hpp"
 
 namespace lumvark {
 namespace {

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "console/console_streams.hpp"
-#include "console/key_codes.hpp"
 #include "pager/pager.hpp"
+#include "platform/key_codes.hpp"
 #include "scripted_platform.hpp"
 #include "version.hpp"
 

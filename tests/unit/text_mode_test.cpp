@@ -6,32 +6,26 @@
 #include "console/console_streams.hpp"
 #include "console/text_mode.hpp"
 #include "scripted_platform.hpp"
+#include "stream_chunks.hpp"
 
 namespace lumvark {
 namespace {
 
+using testing::chunks_of;
 using testing::data;
 using testing::fail;
 using testing::ReadStep;
 using testing::ScriptedPlatform;
-
-std::vector<std::string> chunks_of(ConsoleStreams& console) {
-    std::vector<std::string> chunks;
-    char line[81];
-    for (std::ptrdiff_t count; (count = console.read_text_line(line, 81)) != end_of_input;)
-        chunks.emplace_back(line, static_cast<std::size_t>(count));
-    return chunks;
-}
 
 struct InputCase {
     const char* name;
     std::vector<ReadStep> reads;
     std::vector<std::string> chunks;
     HandleKind kind = HandleKind::pipe;
+    bool fails = false; // the input ends in a failure, reported at the end
 };
 
-std::vector<std::string> read_through(const InputCase& c, LineEnds line_ends,
-                                      int* waits = nullptr) {
+std::vector<std::string> read_through(const InputCase& c, LineEnds line_ends) {
     ScriptedPlatform platform;
     platform.input_kind = c.kind;
     std::int64_t size = 0;
@@ -40,10 +34,10 @@ std::vector<std::string> read_through(const InputCase& c, LineEnds line_ends,
     if (c.kind == HandleKind::regular_file) platform.file_size = size;
     platform.reads.assign(c.reads.begin(), c.reads.end());
     ConsoleStreams console(platform, {line_ends, Characters::single_byte});
-    std::vector<std::string> chunks = chunks_of(console);
+    std::vector<std::string> chunks = chunks_of(console, 81);
     char line[81];
     EXPECT_EQ(console.read_text_line(line, 81), end_of_input) << "the end stays the end";
-    if (waits) *waits = platform.waits;
+    EXPECT_EQ(console.input_failure().failed, c.fails) << c.name;
     return chunks;
 }
 
@@ -57,13 +51,16 @@ TEST(TextModeInput, CrLfBecomesLfHoweverTheReadsFall) {
         {"CR alone, then a letter", {data("\r"), data("y\n")}, {"\ry\n"}},
         {"CR alone, then 255", {data("\r"), data("\xff\n")}, {"\r\xff\n"}},
         {"CR alone, then the end", {data("ab\n"), data("\r")}, {"ab\n", "\r"}},
-        {"CR alone, then a failure", {data("\r"), fail(IoError::failed)}, {"\r"}},
+        {"CR alone, then a failure",
+         {data("\r"), fail(IoError::failed)},
+         {"\r"},
+         HandleKind::pipe,
+         true},
         {"held CR, then a failure",
          {data("ab\r"), fail(IoError::failed), data("\nlost")},
-         {"ab\r"}},
-        {"CR alone, the pipe not ready",
-         {data("\r"), fail(IoError::would_block), data("\n")},
-         {"\n"}},
+         {"ab\r"},
+         HandleKind::pipe,
+         true},
         {"lone CR inside a line", {data("ab\rcd\r\n")}, {"ab\rcd\n"}},
         {"CR CR LF", {data("a\r\r\n")}, {"a\r\n"}},
         {"input ends in CR", {data("ab\r")}, {"ab\r"}},
@@ -84,13 +81,8 @@ TEST(TextModeInput, CrLfBecomesLfHoweverTheReadsFall) {
          {"ab\n", "\r"},
          file},
     };
-    for (const InputCase& c : cases) {
-        int waits = 0;
-        EXPECT_EQ(read_through(c, LineEnds::crlf, &waits), c.chunks) << c.name;
-        if (std::string(c.name).find("not ready") != std::string::npos) {
-            EXPECT_EQ(waits, 1) << c.name;
-        }
-    }
+    for (const InputCase& c : cases)
+        EXPECT_EQ(read_through(c, LineEnds::crlf), c.chunks) << c.name;
 }
 
 TEST(TextModeInput, WhereLinesEndInLfNothingIsTranslated) {
@@ -121,7 +113,6 @@ TEST(TextModeInput, RandomInputsAndSplitsMatchTheReference) {
             std::size_t piece = 1 + random() % 12;
             c.reads.push_back(data(input.substr(at, piece)));
             at += piece;
-            if (random() % 8 == 0) c.reads.push_back(fail(IoError::interrupted));
         }
         std::string joined;
         for (const std::string& chunk : read_through(c, LineEnds::crlf)) {

@@ -2,8 +2,8 @@
 // terminal as the keyboard.
 #pragma once
 
-#include "console/key_decoder.hpp"
-#include "console/platform.hpp"
+#include "platform/platform.hpp"
+#include "platform/posix/key_decoder.hpp"
 
 namespace lumvark {
 
@@ -21,17 +21,20 @@ class PosixPlatform final : public Platform, private KeyByteSource {
     IoResult read(int handle, char* buffer, std::size_t size) override;
     IoResult write(int handle, const char* bytes, std::size_t size) override;
     HandleKind handle_kind(int handle) override;
-    void raise_signal(int signal_number) override;
-    int read_key() override;
-    void wait_until_ready(int handle, Direction direction) override;
+    void output_reader_gone() override;
+    int read_key(const ShownPrompt& prompt) override;
+    Ready wait_for_input_or_key(int handle) override;
     FilePlace file_place(int handle) override;
     bool skip_to_end(int handle) override;
+    CursorColumn cursor_column(int handle) override;
+    void describe_error(int error_number, char* text, std::size_t size) override;
 
   private:
     int next_byte(bool wait) override;
 
     int keyboard_;
     KeyDecoder decoder_;
+    ShownPrompt prompt_; // of the key being read
 };
 
 } // namespace lumvark

@@ -1,6 +1,6 @@
-#include "console/key_decoder.hpp"
+#include "platform/posix/key_decoder.hpp"
 
-#include "console/key_codes.hpp"
+#include "platform/key_codes.hpp"
 
 namespace lumvark {
 
