@@ -19,7 +19,6 @@ TEST(CrLfProgram, CrAndLfInSeparateWritesOfAPipeMakeOneLineEnd) {
     Session session(options(Input::pipe, Output::file, {}, LUMVARK_CRLF_BINARY));
     ASSERT_TRUE(session.feed("first\r"));
     ASSERT_TRUE(session.wait_for_input_read()); // the CR has come alone: its LF is awaited
-    usleep(100000);
     ASSERT_TRUE(session.feed("\nsecond\r\nlone\rCR\r\n"));
     session.close_input();
     ASSERT_TRUE(session.wait_for_key_read());

@@ -106,7 +106,9 @@ TEST(Faults, AProducerKilledMidStreamEndsTheInputNormally) {
         _exit(0);
     }
     session.close_input(); // only the producer writes now
-    usleep(50000);
+    const std::size_t first = end_of_first_stretch(text);
+    const std::string head = banner + text.substr(0, first) + more + erase_more;
+    ASSERT_TRUE(session.wait_until_output_holds(head.size() + (1 << 20)));
     kill(producer, SIGKILL); // in the middle of its output
     int producer_status = 0;
     waitpid(producer, &producer_status, 0);
@@ -115,8 +117,6 @@ TEST(Faults, AProducerKilledMidStreamEndsTheInputNormally) {
 
     EXPECT_TRUE(exited_with(session.wait(), 0));
     const std::string output = session.output();
-    const std::size_t first = end_of_first_stretch(text);
-    const std::string head = banner + text.substr(0, first) + more + erase_more;
     ASSERT_EQ(output.substr(0, head.size()), head);
     const std::string rest = output.substr(head.size());
     EXPECT_GT(rest.size(), 0u);

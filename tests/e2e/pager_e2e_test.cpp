@@ -144,7 +144,6 @@ TEST(Pager, AKeyTypedAheadIsHonouredAtTheFirstStop) {
     ASSERT_TRUE(session.feed(lines(1, 10)));
     ASSERT_TRUE(session.wait_for_input_read());
     session.type("q"); // while the text is still coming: not echoed, kept for the stop
-    usleep(50000);
     ASSERT_TRUE(session.feed(lines(11, 40)));
     session.close_input();
     EXPECT_TRUE(exited_with(session.wait(), 0)) << "the stop took the key typed before it";
@@ -191,9 +190,9 @@ TEST(Pager, AnInputPipeSetNotToWaitLosesNothing) {
     o.nonblocking_input = true;
     o.controlling_terminal = false;
     Session session(o);
-    usleep(100000); // the pager finds the pipe empty and must wait, not end
+    ASSERT_TRUE(session.wait_for_input_read()) << "the pager finds the pipe empty and waits";
     ASSERT_TRUE(session.feed(lines(1, 3)));
-    usleep(100000);
+    ASSERT_TRUE(session.wait_for_input_read());
     ASSERT_TRUE(session.feed(lines(4, 5)));
     session.close_input();
     EXPECT_TRUE(exited_with(session.wait(), 0));

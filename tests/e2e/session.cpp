@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <poll.h>
@@ -66,11 +67,16 @@ Pipe open_pipe(bool program_reads) {
 [[noreturn]] void start_program(const Options& options) {
     // LUMVARK_WRAPPER, such as "valgrind -q --error-exitcode=99", runs the program under a tool.
     const char* wrapper = std::getenv("LUMVARK_WRAPPER");
-    std::istringstream words(wrapper ? wrapper : "");
+    std::string wrapped = std::string(wrapper ? wrapper : "") + " " + options.binary;
+    std::istringstream words(wrapped);
     std::vector<std::string> command;
-    for (std::string word; words >> word;)
-        command.push_back(word);
-    command.push_back(options.binary);
+    if (!options.shell_command.empty()) {
+        setenv("LUMVARK", wrapped.c_str(), 1);
+        command = {"/bin/sh", "-c", options.shell_command};
+    } else {
+        for (std::string word; words >> word;)
+            command.push_back(word);
+    }
     std::vector<char*> arguments;
     for (std::string& word : command)
         arguments.push_back(word.data());
@@ -147,7 +153,7 @@ Pipe open_pipe(bool program_reads) {
 
 Session::Session(Options options) : options_(std::move(options)) {
     int slave = -1;
-    winsize size{24, 80, 0, 0};
+    winsize size{24, options_.columns, 0, 0};
     if (openpty(&master_, &slave, nullptr, nullptr, &size) != 0) std::abort();
     set_nonblocking(master_);
 
@@ -201,13 +207,14 @@ Session::Session(Options options) : options_(std::move(options)) {
     to_shell_ = control[1];
     if (!options_.typed_before_start.empty()) {
         type(options_.typed_before_start);
-        for (int i = 0; i < 5; ++i)
-            pump(10); // the terminal echoes them: it is not in key mode yet
+        // The terminal echoes them: they have arrived, and it is not in key mode yet.
+        if (!wait_until_terminal_shows(options_.typed_before_start)) std::abort();
     }
     if (write(go[1], "g", 1) != 1) std::abort();
     close(go[1]);
     close(slave);
     if (options_.job_control && read(from_shell_, &pid_, sizeof pid_) != sizeof pid_) std::abort();
+    key_reader_ = pid_;
     if (child_input >= 0 && child_input != slave) close(child_input);
     if (child_output >= 0 && child_output != slave) close(child_output);
     close(child_error);
@@ -247,6 +254,12 @@ void Session::pump(int timeout_ms) {
     }
 }
 
+// Whatever the program wrote before now: a read of the terminal first lets through what its
+// driver still has on the way.
+void Session::drain() {
+    pump(0);
+}
+
 bool Session::feed(std::string_view bytes) {
     auto until = deadline();
     while (!bytes.empty() && !past(until)) {
@@ -277,22 +290,45 @@ bool Session::running() {
     return !exited_;
 }
 
-bool Session::blocked_reading(bool keyboard) {
-    std::ifstream syscall_file("/proc/" + std::to_string(pid_) + "/syscall");
+namespace {
+
+// What a process is blocked in: a system call, and its first argument.
+struct BlockedCall {
     long number = -1;
-    std::string fd_text;
-    if (!(syscall_file >> number >> fd_text) || number != SYS_read) return false;
-    long fd = std::strtol(fd_text.c_str(), nullptr, 16);
-    if (!keyboard) return fd == 0;
-    if (fd == 0 && options_.input == Input::terminal) return false; // the text, not a key
+    unsigned long first = 0;
+    unsigned long third = 0;
+};
+
+BlockedCall blocked_call(pid_t pid) {
+    std::ifstream syscall_file("/proc/" + std::to_string(pid) + "/syscall");
+    BlockedCall call;
+    std::string first, second, third;
+    if (!(syscall_file >> call.number >> first >> second >> third)) return {};
+    call.first = std::stoul(first, nullptr, 16);
+    call.third = std::stoul(third, nullptr, 16);
+    return call;
+}
+
+// The handle of a poll without a time limit on one handle, read from the process's memory.
+int polled_handle(pid_t pid, const BlockedCall& call) {
+    if (call.number != SYS_poll || static_cast<int>(call.third) != -1) return -1;
+    int fd = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+    pollfd entry{-1, 0, 0};
+    if (fd >= 0 && pread(fd, &entry, sizeof entry, static_cast<off_t>(call.first)) < 0)
+        entry.fd = -1;
+    if (fd >= 0) close(fd);
+    return entry.fd;
+}
+
+bool is_terminal(pid_t pid, long fd) {
     char target[256] = {};
-    std::string link = "/proc/" + std::to_string(pid_) + "/fd/" + std::to_string(fd);
+    std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
     if (readlink(link.c_str(), target, sizeof target - 1) < 0) return false;
     return std::strncmp(target, "/dev/tty", 8) == 0 || std::strncmp(target, "/dev/pts/", 9) == 0;
 }
 
-long Session::reads_done() {
-    std::ifstream io("/proc/" + std::to_string(pid_) + "/io");
+long reads_of(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
     for (std::string field; io >> field;) {
         long value = 0;
         io >> value;
@@ -301,17 +337,85 @@ long Session::reads_done() {
     return -1;
 }
 
+// The processes of a session: the program, its shell, the programs of a pipeline.
+std::vector<pid_t> processes_of_session(pid_t session) {
+    std::vector<pid_t> found;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return found;
+    while (dirent* entry = readdir(proc)) {
+        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
+        if (pid <= 0) continue;
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        std::size_t after_name = line.rfind(')');
+        if (after_name == std::string::npos) continue;
+        std::istringstream fields(line.substr(after_name + 2));
+        std::string state;
+        long parent = 0, group = 0, sid = 0;
+        if (fields >> state >> parent >> group >> sid && sid == session && state != "Z")
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// Asleep in a call, not stopped in it: a stopped process that is continued must first run
+// its handlers before it waits again.
+bool asleep(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::size_t after_name = line.rfind(')');
+    return after_name != std::string::npos && line.size() > after_name + 2 &&
+           line[after_name + 2] == 'S';
+}
+
+} // namespace
+
+bool Session::blocked_reading(pid_t pid, bool keyboard) {
+    if (!asleep(pid)) return false;
+    BlockedCall call = blocked_call(pid);
+    long fd = call.number == SYS_read ? static_cast<long>(call.first) : polled_handle(pid, call);
+    if (fd < 0) return false;
+    if (!keyboard) return fd == 0;
+    if (call.number != SYS_read) return false;
+    if (fd == 0 && options_.input == Input::terminal) return false; // the text, not a key
+    return is_terminal(pid, fd);
+}
+
+long Session::reads_done() {
+    return reads_of(key_reader_);
+}
+
+bool Session::any_blocked_reading_a_key() {
+    if (options_.shell_command.empty()) {
+        key_reader_ = pid_;
+        return blocked_reading(pid_, true);
+    }
+    for (pid_t pid : processes_of_session(waited_)) {
+        if (pid != waited_ && blocked_reading(pid, true)) {
+            key_reader_ = pid;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Session::wait_for_key_read() {
     auto until = deadline();
     while (!past(until) && running()) {
         // Still in the read that the last key typed will end: not yet the next stop.
-        if (reads_when_typed_ >= 0 && reads_done() <= reads_when_typed_) {
-            pump(2);
-            continue;
+        if (reads_when_typed_ >= 0) {
+            long reads = reads_done();
+            if (reads >= 0 && reads <= reads_when_typed_) {
+                pump(2);
+                continue;
+            }
+            reads_when_typed_ = -1;
         }
-        if (blocked_reading(true)) {
-            pump(20); // what the program wrote before it waited, still on its way
-            pump(20);
+        if (any_blocked_reading_a_key()) {
+            drain();
             return true;
         }
         pump(2);
@@ -322,7 +426,7 @@ bool Session::wait_for_key_read() {
 bool Session::wait_for_input_read() {
     auto until = deadline();
     while (!past(until) && running()) {
-        if (blocked_reading(false)) return true;
+        if (blocked_reading(pid_, false)) return true;
         pump(2);
     }
     return false;
@@ -367,16 +471,33 @@ bool Session::wait_until_terminal_shows(std::string_view expected) {
     return terminal_ == expected;
 }
 
+bool Session::wait_until_output_holds(std::size_t size) {
+    auto until = deadline();
+    while (output().size() < size && !past(until))
+        pump(5);
+    return output().size() >= size;
+}
+
+bool Session::wait_until_key_mode(bool wanted) {
+    auto until = deadline();
+    while (!past(until)) {
+        bool key_mode = (terminal_settings().c_lflag & ICANON) == 0;
+        if (key_mode == wanted) return true;
+        pump(2);
+    }
+    return false;
+}
+
 int Session::wait() {
     auto until = deadline();
     while (running()) {
         if (past(until)) return -1;
         pump(5);
     }
-    // Whatever is still on its way from the terminal and the pipe.
-    for (auto drain_until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-         (terminal_open_ || output_ >= 0) && !past(drain_until);)
-        pump(20);
+    // Whatever is still on its way: the terminal and the pipe close once every process that
+    // held them has ended.
+    while ((terminal_open_ || output_ >= 0) && !past(until))
+        pump(5);
     return status_;
 }
 

@@ -29,6 +29,10 @@ struct Options {
     // Started as a shell starts a job: in a process group of its own, the terminal's
     // foreground, under a parent in the same session that sees it stop (Ctrl-Z).
     bool job_control = false;
+    // Instead of the binary alone: a command line for /bin/sh, such as a pipeline, in which
+    // $LUMVARK names the binary.
+    std::string shell_command;
+    unsigned short columns = 80; // of the terminal
 };
 
 class Session {
@@ -46,9 +50,11 @@ class Session {
     // Stops reading the output pipe and closes it, as a reader that goes away.
     void close_output();
 
-    // Blocks until the program waits for a key (true), or ends or times out (false).
+    // Blocks until the program waits for a key (true), or ends or times out (false); all it
+    // wrote before is then in terminal() and output(). With a shell command: until any of
+    // its processes does.
     bool wait_for_key_read();
-    // Blocks until the program waits on its input pipe.
+    // Blocks until the program waits on its input.
     bool wait_for_input_read();
     void type(std::string_view keys);
 
@@ -63,6 +69,10 @@ class Session {
 
     // Blocks until the terminal has received exactly `expected` (true), or times out.
     bool wait_until_terminal_shows(std::string_view expected);
+    // Blocks until the pipe or file output has grown to at least `size` bytes.
+    bool wait_until_output_holds(std::size_t size);
+    // Blocks until the keyboard's settings are in key mode (true) or not (false).
+    bool wait_until_key_mode(bool wanted);
 
     // Waits for the program to end and yields its wait status (-1 on time-out).
     int wait();
@@ -79,10 +89,13 @@ class Session {
 
   private:
     void pump(int timeout_ms);
-    bool blocked_reading(bool keyboard);
-    long reads_done(); // read calls the program has completed
+    void drain();
+    bool blocked_reading(pid_t pid, bool keyboard);
+    bool any_blocked_reading_a_key();
+    long reads_done(); // read calls the program's processes have completed
 
     long reads_when_typed_ = -1;
+    pid_t key_reader_ = -1; // the process last seen waiting for a key
 
     Options options_;
     pid_t pid_ = -1;    // the program
