@@ -85,14 +85,20 @@ TEST(Pager, FileOutputIsHeldUntilItOverflowsTheBlock) {
     EXPECT_EQ(session.output(), banner + lines(1, 23) + more + erase_more + lines(24, 1000));
 }
 
-TEST(Pager, CtrlCAtAStopEndsByTheSignalAndRestoresTheTerminal) {
-    TempFile file(lines(1, 100));
-    Session session(options(Input::file, Output::terminal, file.path()));
-    const termios before = session.terminal_settings();
-    ASSERT_TRUE(session.wait_for_key_read());
-    session.type("\x03");
-    EXPECT_TRUE(killed_by(session.wait(), SIGINT));
-    EXPECT_TRUE(same_settings(session.terminal_settings(), before));
+// Ctrl-C and Ctrl-\ at a stop: the program dies of the signal, with its prompt erased, so that
+// the shell's own words do not join it, and the terminal as it was found.
+TEST(Pager, CtrlCOrCtrlBackslashAtAStopErasesThePromptAndRestoresTheTerminal) {
+    for (auto [key, signal_number] : {std::pair{"\x03", SIGINT}, std::pair{"\x1c", SIGQUIT}}) {
+        TempFile file(lines(1, 100));
+        Session session(options(Input::file, Output::terminal, file.path()));
+        const termios before = session.terminal_settings();
+        ASSERT_TRUE(session.wait_for_key_read());
+        session.type(key);
+        EXPECT_TRUE(killed_by(session.wait(), signal_number)) << signal_number;
+        EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + erase_more))
+            << signal_number;
+        EXPECT_TRUE(same_settings(session.terminal_settings(), before)) << signal_number;
+    }
 }
 
 TEST(Pager, OtherEndingSignalsRestoreTheTerminalToo) {

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -67,12 +68,12 @@ void set_attributes(const termios& settings) {
 
 // The lock is a record lock over the whole device, which tells a waiter who holds it.
 // Async-signal-safe, as is everything below that the handlers call.
-bool lock_terminal(int command) {
+bool try_lock_terminal() {
     if (device < 0) return true; // no device to lock: as if alone on the terminal
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    return system_call([&] { return fcntl(device, command, &whole); }, [] { return true; }).ok();
+    return system_call([&] { return fcntl(device, F_SETLK, &whole); }).ok();
 }
 
 void unlock_terminal() {
@@ -132,7 +133,7 @@ void let_go() {
 // Key mode, if the terminal is ours and free now: in the background the settings are
 // whatever the shell holds the terminal in, and setting them would change its mode under it.
 void take_key_mode_if_free() {
-    if (in_key_mode || !in_foreground() || !lock_terminal(F_SETLK)) return;
+    if (in_key_mode || !in_foreground() || !try_lock_terminal()) return;
     wanted_elsewhere = 0;
     enter_key_mode();
 }
@@ -172,18 +173,19 @@ class SignalsHeld {
     sigset_t before_;
 };
 
-// Waits until the terminal is ours, asking whoever holds it to let go. Called with every
-// handled signal held; the ending ones are let through while waiting.
+// Waits until the terminal is ours, asking whoever holds it to let go: at once, or once the
+// key it waits for has come. Another pager may take the terminal first, so the asking goes
+// on, a few times a second. Called with every handled signal held; the ending ones are let
+// through while waiting.
 void wait_for_terminal() {
-    while (!lock_terminal(F_SETLK)) {
+    constexpr int ask_again_ms = 50;
+    while (!try_lock_terminal()) {
         pid_t holder = lock_holder();
         if (holder > 0) kill(holder, terminal_wanted_signal);
         sigset_t all_held, during_wait = turn_signals();
         sigprocmask(SIG_SETMASK, &during_wait, &all_held);
-        // An interruption goes round again: the holder may have changed meanwhile.
-        bool taken = lock_terminal(F_SETLKW);
+        poll(nullptr, 0, ask_again_ms);
         sigprocmask(SIG_SETMASK, &all_held, nullptr);
-        if (taken) break;
     }
     wanted_elsewhere = 0;
 }
