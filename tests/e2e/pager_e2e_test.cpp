@@ -26,7 +26,7 @@ TEST_P(EveryConnection, PagesAndStopsByteForByte) {
     const std::string text = lines(1, 30);
     TempFile file(text);
     Session session(options(GetParam().input, GetParam().output, file.path()));
-    const termios before = session.terminal_settings();
+    const termios before = session.settings_at_start();
     if (GetParam().input == Input::pipe) {
         ASSERT_TRUE(session.feed(text));
         session.close_input();
@@ -91,7 +91,7 @@ TEST(Pager, CtrlCOrCtrlBackslashAtAStopErasesThePromptAndRestoresTheTerminal) {
     for (auto [key, signal_number] : {std::pair{"\x03", SIGINT}, std::pair{"\x1c", SIGQUIT}}) {
         TempFile file(lines(1, 100));
         Session session(options(Input::file, Output::terminal, file.path()));
-        const termios before = session.terminal_settings();
+        const termios before = session.settings_at_start();
         ASSERT_TRUE(session.wait_for_key_read());
         session.type(key);
         EXPECT_TRUE(killed_by(session.wait(), signal_number)) << signal_number;
@@ -105,7 +105,7 @@ TEST(Pager, OtherEndingSignalsRestoreTheTerminalToo) {
     for (int signal_number : {SIGTERM, SIGHUP, SIGQUIT}) {
         TempFile file(lines(1, 100));
         Session session(options(Input::file, Output::terminal, file.path()));
-        const termios before = session.terminal_settings();
+        const termios before = session.settings_at_start();
         ASSERT_TRUE(session.wait_for_key_read());
         kill(session.pid(), signal_number);
         EXPECT_TRUE(killed_by(session.wait(), signal_number)) << signal_number;
@@ -120,7 +120,7 @@ TEST(Pager, CtrlZStopsWithTheTerminalRestoredAndGoesOnInKeyMode) {
     Options o = options(Input::file, Output::terminal, file.path());
     o.job_control = true;
     Session session(o);
-    const termios before = session.terminal_settings();
+    const termios before = session.settings_at_start();
     ASSERT_TRUE(session.wait_for_key_read());
     const termios key_mode = session.terminal_settings();
     session.type("\x1a"); // Ctrl-Z at the stop
@@ -208,7 +208,7 @@ TEST(Pager, AnInputPipeSetNotToWaitLosesNothing) {
 TEST(Pager, ABrokenOutputPipeKillsByTheSignalAndTheTerminalIsRestored) {
     TempFile file(lines(1, 5000));
     Session session(options(Input::file, Output::pipe, file.path()));
-    const termios before = session.terminal_settings();
+    const termios before = session.settings_at_start();
     ASSERT_TRUE(session.wait_for_key_read());
     session.close_output(); // the reader goes away; the pager's next block breaks the pipe
     session.type("c");

@@ -210,6 +210,7 @@ Session::Session(Options options) : options_(std::move(options)) {
         // The terminal echoes them: they have arrived, and it is not in key mode yet.
         if (!wait_until_terminal_shows(options_.typed_before_start)) std::abort();
     }
+    settings_at_start_ = terminal_settings();
     if (write(go[1], "g", 1) != 1) std::abort();
     close(go[1]);
     close(slave);

@@ -85,6 +85,8 @@ class Session {
     // shell shares it among the commands of `(lumvark; cat) < file`.
     long input_position() const;
     termios terminal_settings() const; // the keyboard's, now
+    // As the program found them: read before it was let go, since it may take key mode at once.
+    const termios& settings_at_start() const { return settings_at_start_; }
     pid_t pid() const { return pid_; }
 
   private:
@@ -112,6 +114,7 @@ class Session {
     std::string terminal_;
     std::string piped_;
     int status_ = -1;
+    termios settings_at_start_{};
     bool exited_ = false;
 };
 

@@ -37,7 +37,7 @@ TEST(Sharing, PagersInOnePipelineTakeTurnsAndLeaveTheTerminalAsFound) {
             o.shell_command = command;
             Session session(o);
             session.close_input();
-            const termios before = session.terminal_settings();
+            const termios before = session.settings_at_start();
             int keys = 0;
             while (session.wait_for_key_read() && keys <= pagers) {
                 session.type(" ");

@@ -27,7 +27,7 @@ TEST(Terminal, StoppedMovedToTheBackgroundAndBackLeavesTheShellItsSettings) {
     Options o = options(Input::file, Output::terminal, file.path());
     o.job_control = true;
     Session session(o);
-    const termios before = session.terminal_settings();
+    const termios before = session.settings_at_start();
     ASSERT_TRUE(session.wait_for_key_read());
     session.type("\x1a"); // Ctrl-Z at the stop
     ASSERT_TRUE(session.wait_until_stopped());
@@ -59,7 +59,7 @@ TEST(Terminal, StoppedMovedToTheBackgroundAndBackLeavesTheShellItsSettings) {
 // `lumvark <&-`: no input at all, and the keys typed stay keys.
 TEST(Terminal, ClosedInputEndsAtOnceAndTheCompleteStopTakesAKey) {
     Session session(options(Input::closed, Output::terminal));
-    const termios before = session.terminal_settings();
+    const termios before = session.settings_at_start();
     ASSERT_TRUE(session.wait_for_key_read());
     EXPECT_EQ(session.terminal(), on_terminal(banner + complete));
     EXPECT_FALSE(same_settings(session.terminal_settings(), before)) << "key mode at the stop";
@@ -74,7 +74,7 @@ TEST(Terminal, ClosedInputEndsAtOnceAndTheCompleteStopTakesAKey) {
 TEST(Terminal, ClosedOutputShowsNothingAndTheStopsStillTakeTheirKeys) {
     TempFile file(lines(1, 30));
     Session session(options(Input::file, Output::closed, file.path()));
-    const termios before = session.terminal_settings();
+    const termios before = session.settings_at_start();
     ASSERT_TRUE(session.wait_for_key_read());
     session.type(" ");
     ASSERT_TRUE(session.wait_for_key_read()) << "the -complete- stop";
@@ -98,7 +98,7 @@ TEST(Terminal, EverySignalThatEndsTheProgramRestoresTheTerminalFirst) {
             continue; // valgrind keeps these for itself
         TempFile file(lines(1, 100));
         Session session(options(Input::file, Output::terminal, file.path()));
-        const termios before = session.terminal_settings();
+        const termios before = session.settings_at_start();
         ASSERT_TRUE(session.wait_for_key_read()) << signal_number;
         kill(session.pid(), signal_number);
         EXPECT_TRUE(killed_by(session.wait(), signal_number)) << signal_number;
@@ -119,7 +119,7 @@ TEST(Terminal, KeysWithoutAMeaningNeverQuit) {
 // Ctrl-D ends the input, and the closing stop takes one key without Enter.
 TEST(Terminal, InputTypedAtTheTerminalIsReadAsTheUserLeftIt) {
     Session session(options(Input::terminal, Output::terminal));
-    const termios before = session.terminal_settings();
+    const termios before = session.settings_at_start();
     ASSERT_TRUE(session.wait_for_input_read());
     EXPECT_TRUE(same_settings(session.terminal_settings(), before)) << "no key mode for the text";
     session.type("hello\r");
