@@ -80,9 +80,9 @@ def screen_text(terminal, prompt_rows):
 
 def shown_lines(text):
     """The lines of a text as a terminal shows them: no escape sequences, combining marks
-    composed with their letters (as pyte keeps them), no blanks or tabs at the end."""
+    composed with their letters (as pyte keeps them), no blanks, tabs or CR at the end."""
     shown = unicodedata.normalize("NFC", ESCAPE.sub("", text))
-    lines = [line.rstrip(" \t") for line in shown.split("\n")]
+    lines = [line.rstrip(" \t\r") for line in shown.split("\n")]
     while lines and not lines[-1]:
         lines.pop()
     return lines
@@ -114,15 +114,15 @@ def mismatch(shown, expected):
         found = line_pattern(line).match(shown, at)
         if found is None:
             return (f"line {number + 1} of the banner and text is not where it belongs:\n"
-                    f"  expected {line!r}\n  shown    {following(shown, at)!r}")
+                    f"  expected {line!r}\n  shown    {following(shown, at)} (the next lines)")
         at = found.end() + 1
     if at <= len(shown):
-        return f"after the text the screen shows more: {following(shown, at)!r}"
+        return f"after the text the screen shows more: {following(shown, at)}"
     return None
 
 
 def following(shown, at):
-    return "\n".join(re.split("[\n\v]", shown[at:])[:3])
+    return re.split("[\n\v]", shown[at:])[:3]
 
 
 def picture(terminal, title):
