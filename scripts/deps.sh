@@ -15,6 +15,8 @@ have g++ || needed+=(g++)
 have make || needed+=(make)
 [ -n "$(find /usr/lib* /usr/share -name GTestConfig.cmake -print -quit 2>/dev/null)" ] || needed+=(libgtest-dev)
 [ -f /usr/include/utf8proc.h ] || needed+=(libutf8proc-dev)
+# The screen tests draw the output with this terminal emulator, run by Debian's own python3.
+/usr/bin/python3 -c "import pyte" 2>/dev/null || needed+=(python3-pyte)
 if [ "${1:-}" = "--ci" ]; then
     have clang++ || needed+=(clang)
     [ -n "$(find /usr/lib/llvm-* -name 'libclang_rt.fuzzer-x86_64.a' -print -quit 2>/dev/null)" ] || needed+=(libclang-rt-dev)
