@@ -1,5 +1,6 @@
 #include "console/console_streams.hpp"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -87,6 +88,18 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
     std::size_t passed = 0;
     while (passed < most && !output_failure_.failed) {
         const std::size_t available = input_end_ - input_start_;
+        const std::size_t held = input_start_ - passed_start_;
+        // Most chunks are told quickly, many at a time, as far as the block has room.
+        const std::size_t budget =
+            output_buffered_ ? stream_buffer_size - output_used_ - held : SIZE_MAX;
+        FastChunks fast =
+            cutter_.fast_chunks(input_ + input_start_, available, most - passed, budget);
+        if (fast.chunks != 0) {
+            input_start_ += fast.bytes;
+            passed += fast.chunks;
+            row_open_ = input_[input_start_ - 1] != '\n';
+            continue;
+        }
         ChunkEnd end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room);
         if (!end.complete) {
             hand_over_passed(); // before the read, which may wait
@@ -94,7 +107,6 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
             continue;
         }
         if (end.length == 0) break; // the end of the input
-        const std::size_t held = input_start_ - passed_start_;
         if (on_terminal_ && terminal_columns_ && end.holds_tab && row_open_) {
             hand_over_passed();
             put("\n", 1); // the tab's stops count from the start of a row

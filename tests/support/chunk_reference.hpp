@@ -56,6 +56,9 @@ inline std::vector<TextUnit> units_of(const std::string& text, Characters charac
         TextUnit unit{TextUnit::other, 1, 1};
         if (byte == '\n') {
             unit.kind = TextUnit::line_feed;
+        } else if (characters == Characters::utf8 && byte == '\r' && at + 1 < text.size() &&
+                   text[at + 1] == '\n') {
+            unit.width = 0; // part of the line's end
         } else if (characters == Characters::utf8 && byte == '\t') {
             unit.kind = TextUnit::tab;
         } else if (characters == Characters::utf8 && byte == 0x1B) {

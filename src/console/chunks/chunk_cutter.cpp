@@ -3,6 +3,7 @@
 #include <cstring>
 
 #if LUMVARK_UTF8
+#include "console/chunks/plain_leads.hpp"
 #include "console/chunks/terminal_columns.hpp"
 #endif
 
@@ -22,14 +23,39 @@ ChunkEnd cut_single_bytes(const char* text, std::size_t available, bool input_en
 
 } // namespace
 
+ChunkCutter::ChunkCutter(Characters characters)
+    : characters_(characters), vector_cuts_(vector_cuts_for_this_processor()) {
+#if LUMVARK_UTF8
+    if (characters_ == Characters::utf8) plain_leads_ = plain_leads();
+#endif
+}
+
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
                           std::size_t room) const {
 #if LUMVARK_UTF8
-    if (characters_ == Characters::utf8)
-        return cut_by_terminal_columns(reinterpret_cast<const unsigned char*>(text), available,
-                                       input_ended, room);
+    if (characters_ == Characters::utf8) {
+        // Fewer bytes than a row has columns, without a line feed or a tab, cannot make a
+        // chunk yet: no character takes more columns than it has bytes, but a tab.
+        if (!input_ended && available <= chunk_columns &&
+            std::memchr(text, '\n', available) == nullptr &&
+            std::memchr(text, '\t', available) == nullptr)
+            return {0, false};
+        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+        if (vector_cuts_.plain_row != nullptr) {
+            ChunkEnd plain = vector_cuts_.plain_row(bytes, available, plain_leads_);
+            if (plain.complete && plain.length <= room) return plain;
+        }
+        return cut_by_terminal_columns(bytes, available, input_ended, room);
+    }
 #endif
     return cut_single_bytes(text, available, input_ended, room);
+}
+
+FastChunks ChunkCutter::fast_chunks(const char* text, std::size_t available, std::size_t most,
+                                    std::size_t budget) const {
+    if (vector_cuts_.fast_chunks == nullptr) return {};
+    const PlainLeads* leads = characters_ == Characters::utf8 ? &plain_leads_ : nullptr;
+    return vector_cuts_.fast_chunks(text, available, most, budget, leads);
 }
 
 std::size_t ChunkCutter::columns(const char* text) const {

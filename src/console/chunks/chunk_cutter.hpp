@@ -2,22 +2,31 @@
 //   - Single-byte text (the code pages that go with CR LF line ends): a byte is a character
 //     and a column; a chunk is at most 80 bytes, through the first line feed.
 //   - UTF-8 text: the columns a terminal shows (see terminal_columns.hpp), at most 80.
+// The careful cut measures a unit at a time; the common chunks are found faster in blocks
+// (see vector_cuts.hpp), and always where the careful cut would end them.
 #pragma once
 
 #include <cstddef>
 
 #include "console/chunks/chunk_end.hpp"
+#include "console/chunks/vector_cuts.hpp"
 
 namespace lumvark {
 
 class ChunkCutter {
   public:
-    explicit ChunkCutter(Characters characters) : characters_(characters) {}
+    // Which way of cutting suits the processor is decided here, once.
+    explicit ChunkCutter(Characters characters);
 
     // The chunk at `text`, of at most `room` bytes: see ChunkEnd. `available` bytes are
     // there, and may be read up to chunk_read_slack bytes further; with `input_ended`
     // nothing follows them. A chunk is complete whenever 2 * room + 1 bytes are there.
     ChunkEnd cut(const char* text, std::size_t available, bool input_ended, std::size_t room) const;
+
+    // The chunks at `text` that can be told quickly: see VectorCuts::fast_chunks. It may
+    // take fewer than there are, none where the processor offers no quicker way than cut().
+    FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
+                           std::size_t budget) const;
 
     // The columns a NUL-terminated text takes.
     std::size_t columns(const char* text) const;
@@ -26,6 +35,8 @@ class ChunkCutter {
 
   private:
     Characters characters_;
+    VectorCuts vector_cuts_;
+    PlainLeads plain_leads_; // for UTF-8 text
 };
 
 } // namespace lumvark

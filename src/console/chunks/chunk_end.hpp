@@ -14,7 +14,7 @@ inline constexpr std::ptrdiff_t line_buffer_size = 4 * chunk_columns + 2;
 // The largest chunk, in bytes.
 inline constexpr std::size_t largest_chunk = line_buffer_size - 1;
 // How far past the bytes there a cut may read (vector blocks); what it finds counts for nothing.
-inline constexpr std::size_t chunk_read_slack = 64;
+inline constexpr std::size_t chunk_read_slack = 128;
 
 // How single-byte text and UTF-8 text are measured: see chunk_cutter.hpp.
 enum class Characters { single_byte, utf8 };

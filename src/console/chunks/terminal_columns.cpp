@@ -10,6 +10,7 @@ namespace lumvark {
 namespace {
 
 constexpr unsigned char line_feed = '\n';
+constexpr unsigned char carriage_return = '\r';
 constexpr unsigned char tab = '\t';
 constexpr unsigned char escape = 0x1B;
 constexpr int tab_stop = 8;
@@ -65,6 +66,11 @@ Unit unit_at(const unsigned char* text, std::size_t at, std::size_t available, b
     const unsigned char byte = text[at];
     if (byte >= 0x80) return character_at(text + at, available - at, input_ended, widths);
     if (byte == tab) return {Unit::counted, 1, (columns / tab_stop + 1) * tab_stop - columns};
+    if (byte == carriage_return) {
+        // Before a line feed it is part of the line's end, and takes no column.
+        if (at + 1 == available) return input_ended ? lone_byte : Unit{Unit::unfinished, 0, 0};
+        return {Unit::counted, 1, text[at + 1] == line_feed ? 0 : 1};
+    }
     if (byte != escape) return lone_byte;
     EscapeSequence found = escape_sequence_at(text + at, available - at, room);
     if (found.kind == EscapeSequence::whole) return {Unit::sequence, found.length, 0};

@@ -3,6 +3,7 @@
 //   - a byte that does not begin a valid, complete, shortest-form character: 1 column on its
 //     own, so that no input is lost or merged into its neighbours;
 //   - a tab: up to the next multiple of 8 columns;
+//   - a CR before a line feed: no column, as part of the line's end;
 //   - an escape sequence (see escape_sequence.hpp): no column, and never cut;
 //   - any other ASCII byte, control characters and NUL included: 1 column.
 // This is the plain, careful cut: the faster ways of the bulk path must agree with it.

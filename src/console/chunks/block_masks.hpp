@@ -1,0 +1,120 @@
+// Bytes classified a word of 64 at a time, a bit for each byte, in blocks of whatever width
+// the vector unit has. A `Blocks` type gives the operations on one block:
+//   Vector, size; load, splat, equal, greater (signed), smaller (unsigned),
+//   minus, either, both, but_not; signs (a bit for each byte whose top bit is set).
+// Included only by the files that instantiate it, one for each width: everything here is
+// local to them, so that no copy built for one processor can stand in for another's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "console/chunks/vector_cuts.hpp"
+
+namespace lumvark {
+namespace {
+
+using Word = std::uint64_t;
+constexpr std::size_t word_size = 64;
+
+// The bits below `count`.
+Word low_bits(std::size_t count) {
+    return count >= word_size ? ~Word{0} : (Word{1} << count) - 1;
+}
+
+template <class Blocks> Word byte_mask(const unsigned char* at, unsigned char byte) {
+    const auto wanted = Blocks::splat(byte);
+    Word bits = 0;
+    for (std::size_t i = 0; i < word_size; i += Blocks::size)
+        bits |= Word{Blocks::signs(Blocks::equal(Blocks::load(at + i), wanted))} << i;
+    return bits;
+}
+
+// The bytes from 0x20 to 0x7F: characters of one column each, whatever is around them.
+template <class Blocks> Word printable_mask(const unsigned char* at) {
+    const auto below_printable = Blocks::splat(0x1F); // signed: bytes above 0x7F are below it
+    Word bits = 0;
+    for (std::size_t i = 0; i < word_size; i += Blocks::size)
+        bits |= Word{Blocks::signs(Blocks::greater(Blocks::load(at + i), below_printable))} << i;
+    return bits;
+}
+
+struct UnitMasks {
+    Word line_feeds = 0;
+    Word controls = 0; // the other bytes below 0x20, measured with care: tab, escape, CR
+    Word high = 0;     // bytes above 0x7F
+    Word continuations = 0;
+    Word leads = 0; // of characters of one width: narrow or wide
+    Word wide = 0;  // of those, the wide ones
+};
+
+// Classifies words of UTF-8 text into units. The vectors it compares with are made once, as
+// it is made, not for every block.
+template <class Blocks> class UnitClassifier {
+    using Vector = typename Blocks::Vector;
+
+    // A byte lies in a range exactly when, less (first + 128), it is below (count - 128),
+    // both taken as signed.
+    struct Range {
+        Vector base;
+        Vector limit;
+        explicit Range(LeadRange range)
+            : base(Blocks::splat(range.first ^ 0x80)),
+              limit(Blocks::splat(static_cast<unsigned char>(range.count ^ 0x80))) {}
+        Vector holds(Vector block) const {
+            return Blocks::greater(limit, Blocks::minus(block, base));
+        }
+    };
+
+  public:
+    explicit UnitClassifier(const PlainLeads& leads)
+        : narrow_{Range(leads.narrow[0]), Range(leads.narrow[1])}, wide_{Range(leads.wide[0]),
+                                                                         Range(leads.wide[1])},
+          wide_from_lead_(Blocks::splat(leads.wide_from_lead)),
+          wide_seconds_({leads.wide_from_second,
+                         static_cast<unsigned char>(
+                             leads.wide_from_lead == 0 ? 0 : 0xC0 - leads.wide_from_second)}) {}
+
+    UnitMasks operator()(const unsigned char* at) const {
+        UnitMasks masks;
+        for (std::size_t i = 0; i < word_size; i += Blocks::size)
+            add_block(masks, at + i, i);
+        return masks;
+    }
+
+  private:
+    void add_block(UnitMasks& masks, const unsigned char* at, std::size_t i) const {
+        const Vector block = Blocks::load(at);
+        const Vector line_feeds = Blocks::equal(block, line_feed_);
+        masks.line_feeds |= Word{Blocks::signs(line_feeds)} << i;
+        const Vector controls = Blocks::equal(Blocks::smaller(block, last_control_), block);
+        masks.controls |= Word{Blocks::signs(Blocks::but_not(controls, line_feeds))} << i;
+        const Word high = Blocks::signs(block);
+        if (high == 0) return; // ASCII alone
+        masks.high |= high << i;
+        masks.continuations |= Word{Blocks::signs(Blocks::greater(below_lead_, block))} << i;
+        Vector plain = Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
+        // Three- and four-byte leads only where there are any.
+        if ((Blocks::signs(Blocks::greater(block, below_long_)) & high) != 0) {
+            const Vector wide_from = Blocks::both(Blocks::equal(block, wide_from_lead_),
+                                                  wide_seconds_.holds(Blocks::load(at + 1)));
+            const Vector wide = Blocks::either(
+                Blocks::either(wide_[0].holds(block), wide_[1].holds(block)), wide_from);
+            masks.wide |= Word{Blocks::signs(wide)} << i;
+            plain = Blocks::either(plain, wide);
+        }
+        masks.leads |= Word{Blocks::signs(plain)} << i;
+    }
+
+    Vector line_feed_ = Blocks::splat('\n');
+    Vector last_control_ = Blocks::splat(0x1F);
+    Vector below_lead_ = Blocks::splat(0xC0); // signed: only 0x80 to 0xBF are below it
+    Vector below_long_ = Blocks::splat(0xDF); // signed: 0xE0 and above, and ASCII, are not
+    Range narrow_[2];
+    Range wide_[2];
+    Vector wide_from_lead_;
+    Range wide_seconds_;
+};
+
+} // namespace
+} // namespace lumvark

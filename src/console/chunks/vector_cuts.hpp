@@ -1,0 +1,63 @@
+// The common chunks, found in blocks of bytes at a time: runs of lines that are one chunk
+// each, and rows of plain UTF-8 text (ASCII, one-column letters such as Latin, Greek or
+// Cyrillic, wide ideographs and syllables) that the careful cut would measure a unit at a
+// time. Written once for every width of vector (SSE2, AVX2; see block_masks.hpp); the way
+// that suits the processor is chosen as the program starts. Built without vector code
+// (LUMVARK_NO_SIMD), there are none, and every chunk takes the careful cut.
+#pragma once
+
+#include <cstddef>
+
+#include "console/chunks/chunk_end.hpp"
+
+namespace lumvark {
+
+// The lead bytes whose characters all have one width: b lies in a range when (b - first),
+// taken as unsigned, is below count. A range of count 0 holds nothing.
+struct LeadRange {
+    unsigned char first = 0;
+    unsigned char count = 0;
+};
+
+struct PlainLeads {
+    LeadRange narrow[2]; // two-byte characters of one column
+    LeadRange wide[2];   // three-byte characters of two columns
+    // and a lead whose characters are wide from a second byte on
+    unsigned char wide_from_lead = 0;
+    unsigned char wide_from_second = 0xFF;
+};
+
+// Chunks passed over many at a time: how many, and their bytes.
+struct FastChunks {
+    std::size_t chunks = 0;
+    std::size_t bytes = 0;
+};
+
+struct VectorCuts {
+    // The chunks at `text` that can be told quickly, as many as lie whole among `available`
+    // bytes, up to `most` chunks and `budget` bytes: lines short enough to be one chunk each
+    // (by a terminal's columns, without a tab), and the rows of longer ones where they are
+    // plain. `leads` for UTF-8 text measured by a terminal's columns, null for single bytes.
+    // It stops at the first chunk it cannot tell; `text` is read up to chunk_read_slack bytes
+    // past what is there.
+    FastChunks (*fast_chunks)(const char* text, std::size_t available, std::size_t most,
+                              std::size_t budget, const PlainLeads* leads) = nullptr;
+    // The chunk at `text` by the columns of a terminal, when everything up to its end is
+    // plain and there: complete, with its length. Otherwise incomplete, and the careful cut
+    // is to say.
+    ChunkEnd (*plain_row)(const unsigned char* text, std::size_t available,
+                          const PlainLeads& leads) = nullptr;
+};
+
+// The cuts for the processor this runs on; empty without vector code.
+VectorCuts vector_cuts_for_this_processor();
+
+// Each width this build has, whatever the processor: for the tests to check every one.
+#if LUMVARK_SSE2_CUTS
+VectorCuts sse2_vector_cuts();
+#endif
+#if LUMVARK_AVX2_CUTS
+VectorCuts avx2_vector_cuts(); // only where the processor has AVX2 and POPCNT
+#endif
+
+} // namespace lumvark

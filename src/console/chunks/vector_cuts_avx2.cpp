@@ -1,0 +1,37 @@
+// The vector cuts in blocks of 32 bytes. This file alone is built for AVX2 (and the bit count
+// that comes with it), and used only where the processor has them.
+#include <immintrin.h>
+
+#include "console/chunks/plain_cuts.hpp"
+
+namespace lumvark {
+
+namespace {
+
+struct Blocks256 {
+    using Vector = __m256i;
+    static constexpr std::size_t size = 32;
+
+    static Vector load(const unsigned char* at) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    static Vector splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
+    static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+    static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi8(a, b); }
+    static Vector minus(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
+    static Vector but_not(Vector a, Vector b) { return _mm256_andnot_si256(b, a); }
+    static Vector smaller(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+    static unsigned signs(Vector bytes) {
+        return static_cast<unsigned>(_mm256_movemask_epi8(bytes));
+    }
+};
+
+} // namespace
+
+VectorCuts avx2_vector_cuts() {
+    return {fast_chunks<Blocks256>, plain_row<Blocks256>};
+}
+
+} // namespace lumvark

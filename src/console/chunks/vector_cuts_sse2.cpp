@@ -1,0 +1,34 @@
+// The vector cuts in blocks of 16 bytes, which every x86-64 processor has.
+#include <emmintrin.h>
+
+#include "console/chunks/plain_cuts.hpp"
+
+namespace lumvark {
+
+namespace {
+
+struct Blocks128 {
+    using Vector = __m128i;
+    static constexpr std::size_t size = 16;
+
+    static Vector load(const unsigned char* at) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static Vector splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
+    static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+    static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi8(a, b); }
+    static Vector minus(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
+    static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+    static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
+    static Vector but_not(Vector a, Vector b) { return _mm_andnot_si128(b, a); }
+    static Vector smaller(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+    static unsigned signs(Vector bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
+};
+
+} // namespace
+
+VectorCuts sse2_vector_cuts() {
+    return {fast_chunks<Blocks128>, plain_row<Blocks128>};
+}
+
+} // namespace lumvark

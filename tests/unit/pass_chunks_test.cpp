@@ -1,0 +1,181 @@
+// Chunks passed on many at a time are the very chunks read_text_line cuts, in both line-end
+// conventions, however the reads fall and however many are asked for at once; and each
+// width of vector this build has finds chunks where the careful cut ends them.
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "chunk_reference.hpp"
+#include "console/chunks/vector_cuts.hpp"
+#include "console/console_streams.hpp"
+#include "scripted_platform.hpp"
+#include "stream_chunks.hpp"
+
+#if LUMVARK_UTF8
+#include "console/chunks/plain_leads.hpp"
+#include "console/chunks/terminal_columns.hpp"
+#endif
+
+namespace lumvark {
+namespace {
+
+using testing::chunks_of;
+using testing::script_input;
+using testing::ScriptedPlatform;
+
+// Text of every kind of unit, in lines of every length around 80 bytes and 80 columns.
+std::string random_text(std::mt19937& random, std::size_t size) {
+    static const std::vector<std::string> kinds = {"a",
+                                                   "Z",
+                                                   " ",
+                                                   " ",
+                                                   "e",
+                                                   "\t",
+                                                   "\r",
+                                                   "\n",
+                                                   std::string(1, '\0'),
+                                                   "\x1b[31m",
+                                                   "\x1b[m",
+                                                   "\x1b]8;;u\x07",
+                                                   "\x1b",
+                                                   "\xC3\xA9",
+                                                   "\xD1\x8F",
+                                                   "\xCE\xB1",
+                                                   "\xCC\x81",
+                                                   "\xE5\xAE\x89",
+                                                   "\xE4\xB8\x80",
+                                                   "\xE4\xB7\x80",
+                                                   "\xEA\xB0\x80",
+                                                   "\xE3\x81\x82",
+                                                   "\xF0\x9F\x98\x80",
+                                                   "\xF0\x90\x8D\x88",
+                                                   "\xC2\x85",
+                                                   "\xE2\x80\x8B",
+                                                   "\x80",
+                                                   "\xBF",
+                                                   "\xC0",
+                                                   "\xFF",
+                                                   "\xE5\xAE",
+                                                   "\xED\xA0\x80",
+                                                   "\xF4\x90\x80\x80"};
+    // A few kinds at a time, as real text has: mostly letters of one script.
+    std::vector<std::string> palette;
+    for (int i = 0; i < 4; ++i)
+        palette.push_back(kinds[random() % kinds.size()]);
+    palette.push_back(" ");
+    std::string text;
+    while (text.size() < size) {
+        const std::size_t line = random() % 4 == 0 ? random() % 400 : 60 + random() % 50;
+        for (std::size_t i = 0; i < line; ++i)
+            text += random() % 8 == 0 ? palette[random() % palette.size()] : palette[0];
+        text += '\n';
+    }
+    return text;
+}
+
+TEST(PassChunks, PassesTheChunksReadTextLineCutsHoweverManyAreAskedFor) {
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 300; ++round) {
+        const TextConventions text = round % 3 == 0 ? crlf_code_page_text : lf_utf8_text;
+        const std::string input = random_text(random, random() % 20000);
+        std::vector<std::size_t> pieces;
+        for (int i = 0; i < 8; ++i)
+            pieces.push_back(random() % 3 == 0 ? 1 + random() % 100 : 0);
+
+        ScriptedPlatform lines_platform;
+        script_input(lines_platform, input, pieces);
+        ConsoleStreams lines(lines_platform, text);
+        const std::vector<std::string> chunks = chunks_of(lines);
+
+        ScriptedPlatform platform;
+        platform.output_kind = HandleKind::pipe;
+        script_input(platform, input, pieces);
+        ConsoleStreams console(platform, text);
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t most = random() % 4 == 0 ? 1 + random() % 3 : 1 + random() % 200;
+            const std::size_t passed = console.pass_chunks(most);
+            ASSERT_LE(passed, most);
+            ASSERT_LE(at + passed, chunks.size()) << "round " << round;
+            console.flush();
+            std::string expected;
+            for (std::size_t i = 0; i < passed; ++i)
+                for (char c : chunks[at + i])
+                    expected +=
+                        c == '\n' && text.line_ends == LineEnds::crlf ? "\r\n" : std::string(1, c);
+            ASSERT_EQ(platform.written, expected) << "round " << round << ", chunk " << at;
+            platform.written.clear();
+            at += passed;
+            if (passed < most) break;
+        }
+        EXPECT_EQ(at, chunks.size()) << "round " << round << ": fewer only at the end";
+        EXPECT_EQ(platform.read_sizes, lines_platform.read_sizes)
+            << "round " << round << ": the same reads";
+    }
+}
+
+#if LUMVARK_UTF8 && (LUMVARK_SSE2_CUTS || LUMVARK_AVX2_CUTS)
+// Every width this build has, whichever the processor here makes the program use.
+std::vector<std::pair<const char*, VectorCuts>> every_width() {
+    std::vector<std::pair<const char*, VectorCuts>> widths;
+#if LUMVARK_SSE2_CUTS
+    widths.push_back({"16-byte blocks", sse2_vector_cuts()});
+#endif
+#if LUMVARK_AVX2_CUTS
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+        widths.push_back({"32-byte blocks", avx2_vector_cuts()});
+#endif
+    return widths;
+}
+
+TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
+    std::mt19937 random(20261216);
+    const PlainLeads leads = plain_leads();
+    const std::size_t room = line_buffer_size - 1;
+    const ChunkCutter single_bytes(Characters::single_byte);
+    for (const auto& [name, cuts] : every_width()) {
+        for (int round = 0; round < 300; ++round) {
+            std::string text = random_text(random, 600);
+            text.resize(text.size() + chunk_read_slack, '\n'); // read past the end, never used
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+            const std::size_t size = text.size() - chunk_read_slack;
+            for (std::size_t at = 0; at < size; ++at) {
+                const std::size_t available = size - at;
+                const ChunkEnd careful =
+                    cut_by_terminal_columns(bytes + at, available, false, room);
+                const ChunkEnd plain = cuts.plain_row(bytes + at, available, leads);
+                if (plain.complete) {
+                    ASSERT_TRUE(careful.complete && plain.length == careful.length)
+                        << name << ", round " << round << " at " << at << ": " << plain.length
+                        << " bytes, not " << careful.length << " of "
+                        << ::testing::PrintToString(text.substr(at, available));
+                }
+                // Chunks many at a time: each the careful cut's.
+                const FastChunks fast =
+                    cuts.fast_chunks(text.data() + at, available, 30, 5000, &leads);
+                std::size_t end = at;
+                for (std::size_t i = 0; i < fast.chunks; ++i) {
+                    const ChunkEnd next =
+                        cut_by_terminal_columns(bytes + end, size - end, false, room);
+                    ASSERT_TRUE(next.complete) << name << ", round " << round << " at " << at;
+                    end += next.length;
+                }
+                ASSERT_EQ(end - at, fast.bytes)
+                    << name << ", round " << round << " at " << at << ": "
+                    << ::testing::PrintToString(text.substr(at, 300));
+                // And bytes that are each a column.
+                const FastChunks bytewise =
+                    cuts.fast_chunks(text.data() + at, available, 30, 5000, nullptr);
+                end = at;
+                for (std::size_t i = 0; i < bytewise.chunks; ++i)
+                    end += single_bytes.cut(text.data() + end, size - end, false, room).length;
+                ASSERT_EQ(end - at, bytewise.bytes) << name << ", single bytes, round " << round;
+            }
+        }
+    }
+}
+#endif
+
+} // namespace
+} // namespace lumvark
