@@ -121,7 +121,7 @@ std::string long_text() {
     return text;
 }
 
-// An address longer than the line buffer, where the first stop falls.
+// An address of some 400 bytes, across the place of the first stop.
 std::string long_address_text() {
     return lines(1, 20) + "see " +
            link("https://lumvark.test/" + repeat("a/long/path/", 32), "the manual") + " end\n" +
@@ -129,7 +129,7 @@ std::string long_address_text() {
 }
 
 // CR LF line ends (on_terminal puts a CR before each LF), with a line of 80 columns that ends
-// the first stretch: its CR starts the next chunk.
+// the first stretch, where the CR LF must not leave an empty row.
 std::string crlf_text() {
     return on_terminal(lines(1, 22) + words(80, 1) + "\n" + lines(23, 40));
 }
@@ -142,24 +142,16 @@ std::string unended_text() {
 struct Text {
     const char* name;
     std::string (*make)();
-    const char* known_fault = nullptr; // the case is skipped until the program is mended
 };
 
 void PrintTo(const Text& text, std::ostream* out) {
     *out << text.name;
 }
 
-const Text texts[] = {
-    {"tabs", tabbed_text},
-    {"colour", coloured_text},
-    {"hyperlinks", linked_text},
-    {"wide_and_combining", wide_text},
-    {"long_lines", long_text},
-    {"long_hyperlink_address", long_address_text,
-     "a sequence past the line buffer is cut as text: the prompt hides inside it"},
-    {"crlf_line_ends", crlf_text,
-     "a stop between 80 columns and their CR LF leaves an empty row where the prompt was"},
-    {"last_line_unended", unended_text}};
+const Text texts[] = {{"tabs", tabbed_text},         {"colour", coloured_text},
+                      {"hyperlinks", linked_text},   {"wide_and_combining", wide_text},
+                      {"long_lines", long_text},     {"long_hyperlink_address", long_address_text},
+                      {"crlf_line_ends", crlf_text}, {"last_line_unended", unended_text}};
 
 const unsigned short widths[] = {80, 100, 132};
 
@@ -193,7 +185,6 @@ class Screen : public ::testing::TestWithParam<std::tuple<Text, unsigned short>>
 
 TEST_P(Screen, EachStopShowsAllSinceTheLastAndTheEndHoldsTheWholeText) {
     const auto& [text, columns] = GetParam();
-    if (text.known_fault != nullptr) GTEST_SKIP() << text.known_fault;
     TempFile file(text.make());
     Options o = options(Input::file, Output::terminal, file.path());
     o.columns = columns;

@@ -76,9 +76,9 @@ std::vector<ChunkCase> characters_and_rows() {
          {a80 + zero_width + "\n"}},
         {"a narrow four-byte character", a79 + gothic + "x\n", {a79 + gothic, "x\n"}},
         {"a C1 control counts 1", a79 + c1_control + "x\n", {a79 + c1_control, "x\n"}},
-        {"400 combining marks: chunks end where the buffer is full",
-         std::string("e") + repeat(acute, 400) + "\n",
-         {std::string("e") + repeat(acute, 160), repeat(acute, 160), repeat(acute, 80) + "\n"}},
+        {"2300 combining marks: a chunk ends where the buffer is full",
+         std::string("e") + repeat(acute, 2300) + "\n",
+         {std::string("e") + repeat(acute, 2208), repeat(acute, 92) + "\n"}},
         {"a character across the end of the 5120-byte buffer",
          repeat(std::string(79, 'b') + "\n", 63) + a79 + e_acute + "\n",
          {}},
@@ -115,8 +115,12 @@ std::vector<ChunkCase> characters_and_rows() {
 
 std::vector<ChunkCase> tabs_and_sequences() {
     const std::string a79(79, 'a'), a80(80, 'a');
-    const std::string osc_too_long = "\x1b]8;;" + std::string(400, 'u') + "\x07";
-    const std::string marks_301 = "e" + repeat(acute, 150); // one column in 301 bytes
+    const std::string osc_too_long = "\x1b]8;;" + std::string(4500, 'u') + "\x07";
+    std::vector<std::string> osc_rows; // counted byte by byte: rows of 80
+    for (std::size_t at = 0; at < osc_too_long.size(); at += 80)
+        osc_rows.push_back(osc_too_long.substr(at, 80));
+    osc_rows.back() += "\n";
+    const std::string marks = "e" + repeat(acute, 2200); // one column in 4401 bytes
     return {
         {"a tab goes to the next multiple of 8",
          "ab\tc" + repeat("x", 71) + "\n",
@@ -157,14 +161,13 @@ std::vector<ChunkCase> tabs_and_sequences() {
         {"a sequence unfinished at the end counts its bytes",
          std::string(76, 'x') + "\x1b[31",
          {std::string(76, 'x') + "\x1b[31"}},
-        {"a sequence too long for any buffer counts its bytes",
-         osc_too_long + "\n",
-         {osc_too_long.substr(0, 80), osc_too_long.substr(80, 80), osc_too_long.substr(160, 80),
-          osc_too_long.substr(240, 80), osc_too_long.substr(320, 80),
-          osc_too_long.substr(400) + "\n"}},
+        {"a sequence too long for any buffer counts its bytes", osc_too_long + "\n", osc_rows},
+        {"a long address is one sequence",
+         "\x1b]8;;" + std::string(4000, 'u') + "\x07x\n",
+         {"\x1b]8;;" + std::string(4000, 'u') + "\x07x\n"}},
         {"a sequence that does not fit the room left starts the next chunk",
-         marks_301 + link_start + "x\n",
-         {marks_301, link_start + "x\n"}},
+         marks + link_start + "x\n",
+         {marks, link_start + "x\n"}},
     };
 }
 

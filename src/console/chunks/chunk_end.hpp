@@ -8,9 +8,13 @@ namespace lumvark {
 
 // The columns of a row.
 inline constexpr int chunk_columns = 80;
-// A line buffer of this size holds any chunk: 80 characters of up to 4 bytes each, the line
-// feed that a full row takes with it, and a NUL.
-inline constexpr std::ptrdiff_t line_buffer_size = 4 * chunk_columns + 2;
+// A chunk keeps any escape sequence of up to this many bytes whole, such as a hyperlink with a
+// long address. One too long for an empty line buffer counts as the characters it is made of,
+// and a stop may fall inside it, where the terminal would swallow the prompt.
+inline constexpr std::ptrdiff_t longest_sequence = 4096;
+// A line buffer of this size holds any chunk: such a sequence, 80 characters of up to 4 bytes
+// each, the line feed that a full row takes with it, and a NUL.
+inline constexpr std::ptrdiff_t line_buffer_size = longest_sequence + 4 * chunk_columns + 2;
 // The largest chunk, in bytes.
 inline constexpr std::size_t largest_chunk = line_buffer_size - 1;
 // How far past the bytes there a cut may read (vector blocks); what it finds counts for nothing.
