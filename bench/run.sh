@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Measures the pager against the plain 5120-byte read/write loop: wall time file -> file and
-# pipe -> pipe, user-space instructions per input byte, and peak memory. The input is made
-# afresh in a temporary folder and removed afterwards. The pager runs without a controlling
-# terminal (setsid), so it never waits for a key. Each figure is taken for ASCII text and for
-# UTF-8 text in Cyrillic (two bytes a letter).
+# Measures the pager against a plain loop that reads and writes 5120 bytes at a time, and
+# prints one table: for ASCII text lines of mixed length, the same lines in Cyrillic (two
+# bytes a letter), lines of CJK ideographs (three bytes, two columns) and long ASCII lines
+# (every one over 80 columns), the wall time file to file and pipe to pipe as a ratio to
+# the loop (the median of paired runs), user-space instructions per input byte (callgrind),
+# and peak memory. Then continuous paging into a pseudo-terminal against cat, and the time
+# from a key to the next page. The input is made afresh in a temporary folder and removed
+# afterwards. Without a terminal (setsid) the pager never waits for a key.
 #
 #   bash bench/run.sh [runs]        (runs: pairs per path, default 7)
 #
-# LUMVARK_BENCH_BUILD names another release build folder to measure (it is not rebuilt).
+# LUMVARK_BENCH_PAGER names another build of the pager to measure, such as an earlier one;
+# the loop and the tools come from this checkout's release build all the same.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-7}
-build=${LUMVARK_BENCH_BUILD:-$root/build/release}
+build=$root/build/release
 
 missing=()
 command -v valgrind >/dev/null || missing+=(valgrind)
@@ -19,69 +23,77 @@ command -v valgrind >/dev/null || missing+=(valgrind)
 if [ ${#missing[@]} -gt 0 ]; then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
-[ -n "${LUMVARK_BENCH_BUILD:-}" ] ||
-    (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)" >/dev/null)
+(cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release -j"$(nproc)" >/dev/null)
 
 # In memory where it can be (tmpfs), so that no disk's write-back blurs the figures.
 place=/tmp
-[ -w /dev/shm ] && [ "$(df -k --output=avail /dev/shm | tail -1)" -gt $((4 << 20)) ] && place=/dev/shm
+[ -w /dev/shm ] && [ "$(df -k --output=avail /dev/shm | tail -1)" -gt $((3 << 20)) ] && place=/dev/shm
 work=$(mktemp -d "$place/lumvark-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-"$build/bench/make_text" lines $((256 << 20)) > mixed.txt
-"$build/bench/make_text" lines $((64 << 20)) > mixed64.txt
-"$build/bench/make_text" cyrillic $((256 << 20)) > cyrillic.txt
-"$build/bench/make_text" cyrillic $((64 << 20)) > cyrillic64.txt
-"$build/bench/make_text" single $((1 << 30)) > single.txt
-"$build/bench/make_text" lines 1024 > small.txt
-pager=$build/lumvark
-baseline=$build/bench/baseline
+pager=${LUMVARK_BENCH_PAGER:-$build/lumvark}
+loop=$build/bench/baseline
+texts=(ascii cyrillic cjk long)
+declare -A kind=([ascii]=lines [cyrillic]=cyrillic [cjk]=cjk [long]=long)
+for text in "${texts[@]}"; do
+    "$build/bench/make_text" "${kind[$text]}" $((256 << 20)) > "$text.txt"
+    head -c $((64 << 20)) "$text.txt" > "$text.64.txt"
+done
 
 now() { date +%s%N; }
-seconds() { awk -v ns="$1" 'BEGIN { printf "%.3f", ns / 1e9 }'; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 file_to_file() { local start; rm -f out.txt; start=$(now); setsid "$1" < "$2" > out.txt; echo $(($(now) - start)); }
 pipe_to_pipe() { local start; start=$(now); cat "$2" | setsid "$1" | cat > /dev/null; echo $(($(now) - start)); }
 
-echo "Lumvark benchmark on $(nproc) cores, $(date -u +%F), data in $place"
-echo
-echo "Wall time, 256 MiB of text lines, $runs pairs (pager, baseline) run in turn:"
-for text in mixed cyrillic; do
-    for path in file_to_file pipe_to_pipe; do
-        : > pager.times; : > baseline.times; : > ratios
-        for ((i = 0; i < runs; i++)); do
-            a=$($path "$pager" $text.txt); b=$($path "$baseline" $text.txt)
-            echo "$a" >> pager.times; echo "$b" >> baseline.times
-            awk -v a="$a" -v b="$b" 'BEGIN { print a / b }' >> ratios
-        done
-        printf '  %-8s %-13s pager %ss  baseline %ss  median ratio %.3f (target <= 1.20)\n' "$text" "$path" \
-            "$(seconds "$(median < pager.times)")" "$(seconds "$(median < baseline.times)")" "$(median < ratios)"
+# Median ratio of pager to loop, runs taken in turn so that both meet the same load.
+ratio() { # path, text
+    : > ratios
+    for ((i = 0; i < runs; i++)); do
+        a=$($1 "$pager" "$2.txt"); b=$($1 "$loop" "$2.txt")
+        awk -v a="$a" -v b="$b" 'BEGIN { print a / b }' >> ratios
     done
+    median < ratios
+}
+
+instructions_per_byte() { # program, input
+    # Into a file: on /dev/null, a character device, the pager's output would be unbuffered.
+    setsid valgrind --tool=callgrind --callgrind-out-file=/dev/null "$1" < "$2" > out.txt 2> callgrind.log
+    local refs
+    refs=$(grep -o 'refs: *[0-9,]*' callgrind.log | tr -d ', ' | cut -d: -f2)
+    awk -v r="$refs" -v b="$(stat -c %s "$2")" 'BEGIN { printf "%.3f", r / b }'
+}
+
+peak_kib() { /usr/bin/time -f %M -o rss setsid "$pager" < "$1" > out.txt; cat rss; }
+
+echo "Lumvark benchmark on $(nproc) cores, $(date -u +%F), data in $place, $runs pairs a path"
+echo
+printf '%-9s %18s %18s %14s %10s\n' text "file->file ratio" "pipe->pipe ratio" "instr/byte" "peak KiB"
+for text in "${texts[@]}"; do
+    printf '%-9s %18.3f %18.3f %14s %10s\n' "$text" "$(ratio file_to_file "$text")" \
+        "$(ratio pipe_to_pipe "$text")" "$(instructions_per_byte "$pager" "$text.64.txt")" \
+        "$(peak_kib "$text.txt")"
 done
+echo "targets: ratios <= 1.15 (ascii, cyrillic, cjk); instr/byte <= 0.8 ascii, 1.5 cyrillic,"
+echo "         4.0 cjk; peak memory <= 2048 KiB, the same for every size of input"
 
 echo
-echo "User-space instructions per input byte (callgrind, whole process, 64 MiB):"
-for text in mixed64 cyrillic64; do
-    bytes=$(stat -c %s $text.txt)
-    for program in "$pager" "$baseline"; do
-        # Into a file: on /dev/null, a character device, the pager's output would be unbuffered.
-        setsid valgrind --tool=callgrind --callgrind-out-file=callgrind.out "$program" < $text.txt > out.txt 2> callgrind.log
-        refs=$(grep -o 'refs: *[0-9,]*' callgrind.log | tr -d ', ' | cut -d: -f2)
-        printf '  %-10s %-9s %6.3f  (%s instructions)\n' "$text" "$(basename "$program")" "$(awk -v r="$refs" -v b="$bytes" 'BEGIN { print r / b }')" "$refs"
-    done
-done
-echo "  targets for the pager: <= 1.9 (mixed64, ASCII), <= 3.0 (cyrillic64)"
+"$build/bench/make_text" lines 1024 > small.txt
+"$build/bench/make_text" single $((1 << 30)) > single.txt
+echo "Peak memory, 1 KiB of lines: $(peak_kib small.txt) KiB; one line of 1 GiB: $(peak_kib single.txt) KiB"
+rm -f single.txt
 
 echo
-echo "Peak resident memory (target <= 2 MiB, the same for all four):"
-for input in small.txt mixed.txt cyrillic.txt single.txt; do
-    /usr/bin/time -f %M -o rss setsid "$pager" < "$input" > out.txt
-    printf '  %-10s %6s KiB  (%s bytes of input)\n' "$input" "$(cat rss)" "$(stat -c %s "$input")"
+head -c $((200 << 20)) ascii.txt > terminal.txt
+: > pager.times; : > cat.times
+for ((i = 0; i < runs; i++)); do
+    "$build/bench/terminal_bench" continuous terminal.txt "$pager" >> pager.times
+    "$build/bench/terminal_bench" stream terminal.txt cat >> cat.times
 done
+echo "Into a pseudo-terminal, 200 MiB paged continuously: pager $(median < pager.times) s, cat $(median < cat.times) s (target: within 1.3x)"
+echo "From a key to the next page on a pseudo-terminal: $("$build/bench/terminal_bench" keys ascii.64.txt "$pager" 200) us"
 
 if [ -x "$build/bench/stream_benchmark" ]; then
     echo
-    echo "read_text_line + write_text over an in-memory platform:"
+    echo "The streams alone, passing stretches of 23 chunks over an in-memory platform:"
     "$build/bench/stream_benchmark" --benchmark_min_time=0.5 2>/dev/null | grep '^BM_' | sed 's/^/  /'
 fi

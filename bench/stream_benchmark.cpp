@@ -1,5 +1,5 @@
-// read_text_line and write_text over an in-memory platform: the streams' own cost, without
-// the system calls.
+// The streams passing chunks on as the pager does, over an in-memory platform: their own
+// cost, without the system calls.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <string>
@@ -36,41 +36,46 @@ class MemoryPlatform final : public Platform {
     std::size_t at_ = 0;
 };
 
-std::string mixed_lines(std::size_t size) {
+// Lines of 0 to 84 characters, one in twenty of 81 to 300, of the letters given.
+std::string mixed_lines(std::size_t size, const std::string& letter) {
     std::string text;
     unsigned seed = 12345;
     while (text.size() < size) {
         seed = seed * 1103515245 + 12345;
         std::size_t length = (seed >> 16) % 20 == 0 ? 81 + (seed >> 8) % 220 : (seed >> 12) % 85;
-        text.append(length, 'x');
+        for (std::size_t i = 0; i < length; ++i)
+            text += i % 7 == 6 ? std::string(" ") : letter;
         text += '\n';
     }
     return text;
 }
 
-void copy_lines(benchmark::State& state, LineEnds line_ends) {
-    MemoryPlatform platform(mixed_lines(1 << 20));
-    ConsoleStreams console(
-        platform,
-        {line_ends, line_ends == LineEnds::lf ? Characters::utf8 : Characters::single_byte});
-    char line[81];
-    std::int64_t bytes = 0;
-    for (auto _ : state) {
-        std::ptrdiff_t count = console.read_text_line(line, sizeof line);
-        console.write_text(line, static_cast<std::size_t>(count));
-        bytes += count;
-    }
-    state.SetBytesProcessed(bytes);
+// Stretches of 23 chunks, as the pager passes them on, into a pipe.
+void pass_stretches(benchmark::State& state, TextConventions text, const std::string& letter) {
+    MemoryPlatform platform(mixed_lines(1 << 20, letter));
+    ConsoleStreams console(platform, text);
+    std::int64_t chunks = 0;
+    for (auto _ : state)
+        chunks += static_cast<std::int64_t>(console.pass_chunks(23));
+    state.SetItemsProcessed(chunks);
 }
 
-void BM_CopyLines(benchmark::State& state) {
-    copy_lines(state, LineEnds::lf);
+void BM_PassAscii(benchmark::State& state) {
+    pass_stretches(state, lf_utf8_text, "x");
 }
-void BM_CopyLinesCrLf(benchmark::State& state) {
-    copy_lines(state, LineEnds::crlf);
+void BM_PassCyrillic(benchmark::State& state) {
+    pass_stretches(state, lf_utf8_text, "\xD1\x8F");
 }
-BENCHMARK(BM_CopyLines);
-BENCHMARK(BM_CopyLinesCrLf);
+void BM_PassCjk(benchmark::State& state) {
+    pass_stretches(state, lf_utf8_text, "\xE5\xAE\x89");
+}
+void BM_PassCodePageCrLf(benchmark::State& state) {
+    pass_stretches(state, crlf_code_page_text, "x");
+}
+BENCHMARK(BM_PassAscii);
+BENCHMARK(BM_PassCyrillic);
+BENCHMARK(BM_PassCjk);
+BENCHMARK(BM_PassCodePageCrLf);
 
 } // namespace
 } // namespace lumvark

@@ -1,9 +1,11 @@
 // Feeds arbitrary input through the console streams, in reads split where the fuzzer says,
-// with interruptions, unready pipes and failures in between, and checks what comes out
-// against a plain reference: no byte lost, repeated or reordered; the chunks exactly those
-// of the reference cut (80 columns of whole UTF-8 characters, or 80 bytes of a code page,
-// ending at the first LF); the output the same text with LF made CR LF where lines end in
-// CR LF. Built twice, once for each convention (FUZZ_CRLF: CR LF and a code page).
+// with failures in between, and checks what comes out against a plain reference: no byte
+// lost, repeated or reordered; the chunks exactly those of the reference cut (80 columns as
+// a terminal shows UTF-8, or 80 bytes of a code page, ending at the first LF), whether taken
+// one at a time by read_text_line or passed on many at a time; the output the same text with
+// LF made CR LF where lines end in CR LF, and on a terminal a line break before a tab that
+// would continue a row. Built twice, once for each convention (FUZZ_CRLF: CR LF and a code
+// page), and again without vector code.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -51,15 +53,35 @@ std::string expected_input(const ScriptedPlatform& platform) {
     return text;
 }
 
+// The bytes the chunks make on standard output.
+std::string as_written(const std::vector<std::string>& chunks, HandleKind output) {
+    const bool terminal_rows =
+        output == HandleKind::character_device && conventions.characters == Characters::utf8;
+    std::string written;
+    bool row_open = false;
+    for (const std::string& chunk : chunks) {
+        // A tab's stops count from the start of a row.
+        if (terminal_rows && row_open && chunk.find('\t') != std::string::npos) written += '\n';
+        for (char c : chunk) {
+            if (c == '\n' && line_ends == LineEnds::crlf) written += '\r';
+            written += c;
+        }
+        row_open = chunk.back() != '\n';
+    }
+    return written;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider provider(data, size);
+    const bool bulk = provider.ConsumeBool(); // chunks passed on many at a time
+    const std::size_t bulk_seed = provider.ConsumeIntegral<std::uint16_t>();
     ScriptedPlatform platform;
     platform.file_size = 0;
     platform.input_kind = provider.ConsumeBool() ? HandleKind::regular_file : HandleKind::pipe;
     platform.output_kind = provider.ConsumeBool() ? HandleKind::character_device : HandleKind::pipe;
-    const std::ptrdiff_t capacity = provider.ConsumeBool()
+    const std::ptrdiff_t capacity = bulk || provider.ConsumeBool()
                                         ? line_buffer_size
                                         : provider.ConsumeIntegralInRange<std::ptrdiff_t>(2, 400);
     for (int i = 0; i < 8; ++i) // writes taken in part
@@ -77,30 +99,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     ConsoleStreams console(platform, conventions);
-    auto line = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
-    std::fill_n(line.get(), capacity, '\0');
     std::vector<std::string> chunks;
-    for (std::ptrdiff_t count;
-         (count = console.read_text_line(line.get(), capacity)) != end_of_input;) {
-        const auto length = static_cast<std::size_t>(count);
-        if (count > capacity - 1 || line[length] != '\0') std::abort();
-        chunks.emplace_back(line.get(), length);
-        console.write_text(line.get(), length); // as the pager does
+    std::size_t passed = 0;
+    if (bulk) {
+        for (std::size_t most = 1 + bulk_seed % 40;; most = 1 + (most * 7 + bulk_seed) % 300) {
+            const std::size_t count = console.pass_chunks(most);
+            passed += count;
+            if (count > most) std::abort();
+            if (count < most) break;
+        }
+    } else {
+        auto line = std::make_unique<char[]>(static_cast<std::size_t>(capacity));
+        std::fill_n(line.get(), capacity, '\0');
+        for (std::ptrdiff_t count;
+             (count = console.read_text_line(line.get(), capacity)) != end_of_input;) {
+            const auto length = static_cast<std::size_t>(count);
+            if (count > capacity - 1 || line[length] != '\0') std::abort();
+            chunks.emplace_back(line.get(), length);
+            console.write_text(line.get(), length); // as the pager did
+        }
     }
     console.flush();
 
-    const std::string input = expected_input(platform);
-    if (chunks != testing::reference_chunks(input, static_cast<std::size_t>(capacity - 1),
-                                            conventions.characters))
-        std::abort();
-    std::string joined;
-    for (const std::string& chunk : chunks)
-        joined += chunk;
-    std::string expected_output;
-    for (char c : joined) {
-        if (c == '\n' && line_ends == LineEnds::crlf) expected_output += '\r';
-        expected_output += c;
-    }
-    if (platform.written != expected_output) std::abort();
+    const std::vector<std::string> reference = testing::reference_chunks(
+        expected_input(platform), static_cast<std::size_t>(capacity - 1), conventions.characters);
+    if (bulk ? passed != reference.size() : chunks != reference) std::abort();
+    if (platform.written != as_written(reference, platform.output_kind)) std::abort();
     return 0;
 }

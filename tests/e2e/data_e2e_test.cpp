@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "chunk_reference.hpp"
 #include "fixtures.hpp"
 #include "session.hpp"
 
@@ -35,6 +36,56 @@ TEST(Data, NulBytesAndLinesAfterThemReachTheOutput) {
     EXPECT_TRUE(exited_with(session.wait(), 0));
     EXPECT_EQ(session.output(),
               banner + std::string("first\0hidden\nsecond\n", 20) + complete + erase_complete);
+}
+
+// Into a file or a pipe the output goes out in blocks: each write the longest run of whole
+// texts (banner lines, chunks, prompts, erasures) that fits 5120 bytes. UTF-8 text of several
+// scripts, the stops answered at once.
+TEST(Data, OutputGoesOutInBlocksOfWholeTexts) {
+    const std::vector<std::string> kinds = {
+        "plain ascii words of a line\n",
+        "\xD0\xA1\xD1\x8A\xD0\xB5\xD1\x88\xD1\x8C \xD0\xB6\xD0\xB5 \xD0\xB5\xD1\x89\xD1\x91\n",
+        "\xE5\xAE\x89\xE5\xAE\x89\xE5\xAE\x89 \xE4\xB8\x80\xE4\xB8\x80\n",
+        "cafe\xCC\x81 e\xCC\x81"
+        "e\xCC\x81\n",
+        std::string(100, 'l') + "\n"};
+    std::string text;
+    for (int i = 0; text.size() < 40000; ++i)
+        for (int times = 0; times <= i % 7; ++times)
+            text += kinds[static_cast<std::size_t>(i) % kinds.size()];
+    TempFile file(text);
+    Options o = options(Input::file, Output::packets, file.path());
+    o.controlling_terminal = false;
+    Session session(o);
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+
+    std::vector<std::string> texts = {"Lumvark v1.3",
+                                      " \xE2\x96\xA0 ",
+                                      "Copyright (C) the Lumvark authors",
+                                      "\n",
+                                      "   <lumvark.test> - <mailto:dev@lumvark.test>\n",
+                                      "\n"};
+    const auto chunks = testing::reference_chunks(text, line_buffer_size - 1, Characters::utf8);
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        texts.push_back(chunks[i]);
+        if (i % 23 == 22) texts.insert(texts.end(), {more, erase_more});
+    }
+    texts.insert(texts.end(), {complete, erase_complete});
+    std::vector<std::size_t> blocks;
+    std::size_t held = 0;
+    for (const std::string& piece : texts) {
+        if (piece.size() > 5120 - held) {
+            blocks.push_back(held);
+            held = 0;
+        }
+        held += piece.size();
+    }
+    blocks.push_back(held);
+    std::string all;
+    for (const std::string& piece : texts)
+        all += piece;
+    EXPECT_EQ(session.output(), all);
+    EXPECT_EQ(session.write_sizes(), blocks);
 }
 
 TEST(Data, ABinaryFilePassesThroughByteForByte) {

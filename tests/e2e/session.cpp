@@ -14,6 +14,7 @@
 #include <sstream>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -172,7 +173,13 @@ Session::Session(Options options) : options_(std::move(options)) {
     }
 
     int child_output = slave;
-    if (options_.output == Output::pipe) {
+    if (options_.output == Output::packets) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) std::abort();
+        child_output = ends[0];
+        output_ = ends[1];
+        set_nonblocking(output_);
+    } else if (options_.output == Output::pipe) {
         Pipe output = open_pipe(false);
         child_output = output.program;
         output_ = output.ours;
@@ -249,9 +256,28 @@ void Session::pump(int timeout_ms) {
         read_available(master_, terminal_);
         terminal_open_ = false;
     }
-    if (output_ >= 0 && !read_available(output_, piped_)) {
+    if (output_ >= 0 && options_.output == Output::packets) {
+        if (!read_packets()) {
+            close(output_);
+            output_ = -1;
+        }
+    } else if (output_ >= 0 && !read_available(output_, piped_)) {
         close(output_);
         output_ = -1;
+    }
+}
+
+// Each write of the program arrives as a packet of its own; false once it has ended.
+bool Session::read_packets() {
+    char packet[1 << 16];
+    for (;;) {
+        ssize_t count = recv(output_, packet, sizeof packet, 0);
+        if (count > 0) {
+            piped_.append(packet, static_cast<std::size_t>(count));
+            write_sizes_.push_back(static_cast<std::size_t>(count));
+            continue;
+        }
+        return count < 0 && (errno == EAGAIN || errno == EINTR);
     }
 }
 
@@ -503,7 +529,7 @@ int Session::wait() {
 }
 
 std::string Session::output() {
-    if (options_.output == Output::pipe) return piped_;
+    if (options_.output == Output::pipe || options_.output == Output::packets) return piped_;
     if (options_.output == Output::terminal) return terminal_;
     std::ifstream file(output_path_, std::ios::binary);
     std::ostringstream contents;

@@ -7,14 +7,16 @@
 #include <string_view>
 #include <sys/types.h>
 #include <termios.h>
+#include <vector>
 
 namespace lumvark::e2e {
 
 // `closed`: the handle is not open when the program starts. Input::terminal: standard input
 // reads from the program's controlling terminal, as when nothing is redirected.
-// Output::named: the existing file output_file, such as /dev/full.
+// Output::named: the existing file output_file, such as /dev/full. Output::packets: a socket
+// that keeps each write apart, so that the size of every write can be seen.
 enum class Input { pipe, file, terminal, closed };
-enum class Output { terminal, file, pipe, closed, named };
+enum class Output { terminal, file, pipe, closed, named, packets };
 
 struct Options {
     std::string binary;
@@ -80,7 +82,8 @@ class Session {
 
     const std::string& terminal() const { return terminal_; } // as the terminal received it
     std::string output();                                     // from the pipe or the file
-    std::string errors();                                     // what it wrote to standard error
+    const std::vector<std::size_t>& write_sizes() const { return write_sizes_; } // packets
+    std::string errors(); // what it wrote to standard error
     // With Input::file: where the input's file position stands, shared with the program as a
     // shell shares it among the commands of `(lumvark; cat) < file`.
     long input_position() const;
@@ -92,6 +95,7 @@ class Session {
   private:
     void pump(int timeout_ms);
     void drain();
+    bool read_packets();
     bool blocked_reading(pid_t pid, bool keyboard);
     bool any_blocked_reading_a_key();
     long reads_done(); // read calls the program's processes have completed
@@ -113,6 +117,7 @@ class Session {
     int input_file_ = -1; // our own descriptor of the program's input file
     std::string terminal_;
     std::string piped_;
+    std::vector<std::size_t> write_sizes_;
     int status_ = -1;
     termios settings_at_start_{};
     bool exited_ = false;
