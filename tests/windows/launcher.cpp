@@ -5,7 +5,8 @@
 //
 //   launcher REPORT PROGRAM INPUT OUTPUT ERRORS
 //     INPUT   file:PATH, pipe:PATH (the file's bytes through a pipe, closed after them),
-//             open-pipe:PATH (the same, the pipe kept open until the program ends), closed
+//             open-pipe:PATH (the same, the pipe kept open until the program ends),
+//             typed:PATH (the console, with the file's bytes typed ahead as keys), closed
 //     OUTPUT  console, file:PATH, closed, gone-pipe (a pipe whose reader has gone)
 //     ERRORS  console, file:PATH
 //   REPORT gets "exit CODE", "mode before MODE" and "mode after MODE": the program's exit
@@ -57,6 +58,33 @@ HANDLE pipe_without_reader() {
     return write_end;
 }
 
+// Each byte as a key pressed and let go: CR as Enter, Ctrl-Z with Ctrl held.
+void type_ahead(HANDLE keyboard, const char* path) {
+    HANDLE file = open_file(path, false);
+    char bytes[256];
+    DWORD count = 0, written = 0;
+    while (ReadFile(file, bytes, sizeof bytes, &count, nullptr) && count > 0) {
+        for (DWORD i = 0; i < count; ++i) {
+            const auto character = static_cast<unsigned char>(bytes[i]);
+            INPUT_RECORD presses[2]{};
+            for (int release = 0; release < 2; ++release) {
+                KEY_EVENT_RECORD& key = presses[release].Event.KeyEvent;
+                presses[release].EventType = KEY_EVENT;
+                key.bKeyDown = release == 0;
+                key.wRepeatCount = 1;
+                key.wVirtualKeyCode = character == '\r' ? VK_RETURN
+                                      : character == 26
+                                          ? 'Z'
+                                          : VkKeyScanA(static_cast<char>(character)) & 0xFF;
+                key.uChar.UnicodeChar = character;
+                key.dwControlKeyState = character == 26 ? LEFT_CTRL_PRESSED : 0;
+            }
+            WriteConsoleInputW(keyboard, presses, 2, &written);
+        }
+    }
+    CloseHandle(file);
+}
+
 DWORD WINAPI feed_pipe(void* argument) {
     Feed& feed = *static_cast<Feed*>(argument);
     char buffer[4096];
@@ -95,6 +123,9 @@ int main(int argc, char** argv) {
     Feed feed{nullptr, nullptr, false, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     if (starts_with(input, "file:")) {
         start.hStdInput = inheritable(open_file(input + 5, false));
+    } else if (starts_with(input, "typed:")) {
+        type_ahead(keyboard, input + 6);
+        start.hStdInput = inheritable(open_console(L"CONIN$"));
     } else if (starts_with(input, "pipe:") || starts_with(input, "open-pipe:")) {
         feed.keep_open = starts_with(input, "open-pipe:");
         feed.file = open_file(std::strchr(input, ':') + 1, false);

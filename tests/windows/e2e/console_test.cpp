@@ -82,6 +82,21 @@ TEST(Console, ASecondQuitEndsTheDrainOfAPipeLeftOpen) {
     EXPECT_EQ(report.mode_after, report.mode_before);
 }
 
+// Standard input read from the console itself, as when nothing is redirected: lines as typed,
+// with the console's own line editing, so key mode is held only at the stop; a line that
+// begins with Ctrl-Z ends the input.
+TEST(Console, TypedInputEndsAtALineThatBeginsWithCtrlZ) {
+    TempFolder files;
+    ConsoleSession console({"typed:" + files.write("typed", "one\rtwo\r\x1a\r ")});
+    Report report = console.wait_for_end();
+    ASSERT_TRUE(report.ended) << console.last_screen();
+    EXPECT_EQ(report.exit_code, 0u);
+    EXPECT_EQ(report.mode_after, report.mode_before);
+    Screen screen = console.screen();
+    for (const char* line : {"one", "two"}) // echoed as typed, then paged
+        EXPECT_EQ(std::count(screen.begin(), screen.end(), line), 2) << line;
+}
+
 TEST(Console, CtrlCGivesTheConsoleItsModeBack) {
     TempFolder files;
     ConsoleSession console({"file:" + files.write("input", lines(1, 200))});
