@@ -34,6 +34,8 @@ if [ "${1:-}" = "--windows" ]; then
     have wine || needed_alone+=(wine)
     [ -x /usr/lib/wine/wine64 ] || needed_alone+=(wine64)
     [ -f /usr/src/googletest/CMakeLists.txt ] || needed+=(googletest)
+    have mandoc || needed+=(mandoc) # the manual in the zip, as HTML
+    have tmux || needed+=(tmux)     # the terminal of the console tests
 fi
 
 if [ $((${#needed[@]} + ${#needed_alone[@]})) -gt 0 ]; then
