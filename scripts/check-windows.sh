@@ -5,7 +5,7 @@
 #   bash scripts/check-windows.sh [build-dir]      (default build/windows, already built)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/windows}
+build=$(cd "${1:-$root/build/windows}" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 version=$(sed -n 's/^project(lumvark VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")

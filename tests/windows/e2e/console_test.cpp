@@ -22,6 +22,19 @@ bool shows(const Screen& screen, const std::string& text) {
                        [&](const std::string& row) { return row.find(text) != std::string::npos; });
 }
 
+// The launcher's report: the program ended with `exit_code`, the console's mode as found.
+void expect_end(ConsoleSession& console, unsigned long exit_code) {
+    Report report = console.wait_for_end();
+    ASSERT_TRUE(report.ended) << console.last_screen();
+    EXPECT_EQ(report.exit_code, exit_code);
+    EXPECT_EQ(report.mode_after, report.mode_before) << "the console's mode given back";
+}
+
+// The first stop of `lines(1, 200)` is on the screen and its key awaited.
+bool at_first_stop(ConsoleSession& console) {
+    return console.wait_for_bottom({"line 23", "-more-"}) && console.wait_until_console_reads();
+}
+
 // Pages 200 lines through the console; `keys` answer the stops one after another, each once
 // the one before has paged on to the bottom rows given with it.
 struct Step {
@@ -33,17 +46,13 @@ struct Step {
 void page_with_keys(const std::string& input_kind, const std::vector<Step>& steps) {
     TempFolder files;
     ConsoleSession console({input_kind + ":" + files.write("input", lines(1, 200))});
-    ASSERT_TRUE(console.wait_for_bottom({"line 23", "-more-"})) << console.last_screen();
-    ASSERT_TRUE(console.wait_until_console_reads());
+    ASSERT_TRUE(at_first_stop(console)) << console.last_screen();
     for (const Step& step : steps) {
         SCOPED_TRACE("after " + step.key);
         step.literal ? console.type(step.key) : console.press(step.key);
         ASSERT_TRUE(console.wait_for_bottom(step.bottom_after)) << console.last_screen();
     }
-    Report report = console.wait_for_end();
-    ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.exit_code, 0u);
-    EXPECT_EQ(report.mode_after, report.mode_before);
+    expect_end(console, 0);
     EXPECT_FALSE(shows(console.screen(), "-more-")) << "the last prompt is erased";
 }
 
@@ -71,15 +80,11 @@ TEST(Console, QuitWithQAfterTheLastStop) {
 TEST(Console, ASecondQuitEndsTheDrainOfAPipeLeftOpen) {
     TempFolder files;
     ConsoleSession console({"open-pipe:" + files.write("input", lines(1, 200))});
-    ASSERT_TRUE(console.wait_for_bottom({"line 23", "-more-"})) << console.last_screen();
-    ASSERT_TRUE(console.wait_until_console_reads());
+    ASSERT_TRUE(at_first_stop(console)) << console.last_screen();
     console.type("q");
     ASSERT_TRUE(console.wait_for_bottom({"line 22", "line 23"})) << console.last_screen();
     console.type("q");
-    Report report = console.wait_for_end();
-    ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.exit_code, 0u);
-    EXPECT_EQ(report.mode_after, report.mode_before);
+    expect_end(console, 0);
 }
 
 // Standard input read from the console itself, as when nothing is redirected: lines as typed,
@@ -88,10 +93,7 @@ TEST(Console, ASecondQuitEndsTheDrainOfAPipeLeftOpen) {
 TEST(Console, TypedInputEndsAtALineThatBeginsWithCtrlZ) {
     TempFolder files;
     ConsoleSession console({"typed:" + files.write("typed", "one\rtwo\r\x1a\r ")});
-    Report report = console.wait_for_end();
-    ASSERT_TRUE(report.ended) << console.last_screen();
-    EXPECT_EQ(report.exit_code, 0u);
-    EXPECT_EQ(report.mode_after, report.mode_before);
+    expect_end(console, 0);
     Screen screen = console.screen();
     for (const char* line : {"one", "two"}) // echoed as typed, then paged
         EXPECT_EQ(std::count(screen.begin(), screen.end(), line), 2) << line;
@@ -100,12 +102,12 @@ TEST(Console, TypedInputEndsAtALineThatBeginsWithCtrlZ) {
 TEST(Console, CtrlCGivesTheConsoleItsModeBack) {
     TempFolder files;
     ConsoleSession console({"file:" + files.write("input", lines(1, 200))});
-    ASSERT_TRUE(console.wait_for_bottom({"line 23", "-more-"})) << console.last_screen();
-    ASSERT_TRUE(console.wait_until_console_reads());
+    ASSERT_TRUE(at_first_stop(console)) << console.last_screen();
     console.press("C-c");
+    // The exit code is the system's: STATUS_CONTROL_C_EXIT on Windows, 0 under wine 8.
     Report report = console.wait_for_end();
-    ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.mode_after, report.mode_before);
+    ASSERT_TRUE(report.ended) << console.last_screen();
+    EXPECT_EQ(report.mode_after, report.mode_before) << "the console's mode given back";
     Screen screen = console.screen();
     EXPECT_FALSE(shows(screen, "-more-")) << "the prompt is erased";
     EXPECT_FALSE(shows(screen, "line 24")) << "no paging after Ctrl-C";
@@ -137,10 +139,7 @@ TEST(Console, ClosedStandardInputIsAnEmptyInput) {
         << console.last_screen();
     ASSERT_TRUE(console.wait_until_console_reads());
     console.press("Space");
-    Report report = console.wait_for_end();
-    ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.exit_code, 0u);
-    EXPECT_EQ(report.mode_after, report.mode_before);
+    expect_end(console, 0);
 }
 
 // Output that is not a console is collected in blocks: the stops come, and wait for their keys,
@@ -151,10 +150,7 @@ TEST(Console, ClosedStandardOutputIsReported) {
         {"file:" + files.write("input", lines(1, 200)), "closed", "file:" + files.file("errors")});
     ASSERT_TRUE(console.wait_until_console_reads());
     console.type("c");
-    Report report = console.wait_for_end();
-    ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.exit_code, 1u);
-    EXPECT_EQ(report.mode_after, report.mode_before);
+    expect_end(console, 1);
     std::string errors = read_file(files.file("errors"));
     EXPECT_EQ(errors.rfind("lumvark: standard output: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
@@ -168,10 +164,7 @@ TEST(Console, AReaderGoneEndsTheProgramWithTheModeGivenBack) {
                             "file:" + files.file("errors")});
     ASSERT_TRUE(console.wait_until_console_reads());
     console.type("c");
-    Report report = console.wait_for_end();
-    ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.exit_code, 1u);
-    EXPECT_EQ(report.mode_after, report.mode_before);
+    expect_end(console, 1);
     EXPECT_EQ(read_file(files.file("errors")), "");
 }
 

@@ -38,17 +38,14 @@ std::string from_environment(const char* name) {
     _exit(127);
 }
 
-// Reads what `fd` has now; false once it has nothing more to give.
-bool read_available(int fd, std::string& into) {
+// One read of the output pipe, which is set not to wait: how many bytes it took, 0 when the
+// pipe is empty for now, -1 once the program's end is closed.
+ssize_t take_output(int fd, std::string& into) {
     char buffer[65536];
-    for (;;) {
-        ssize_t count = read(fd, buffer, sizeof buffer);
-        if (count > 0) {
-            into.append(buffer, static_cast<std::size_t>(count));
-            continue;
-        }
-        return count < 0 && errno == EAGAIN;
-    }
+    ssize_t count = read(fd, buffer, sizeof buffer);
+    if (count > 0) into.append(buffer, static_cast<std::size_t>(count));
+    if (count < 0) return errno == EAGAIN || errno == EINTR ? 0 : -1;
+    return count == 0 ? -1 : count;
 }
 
 int open_or_fail(const std::string& path, int flags) {
@@ -181,15 +178,15 @@ Outcome run(const Run& run) {
         pollfd entries[2] = {{output, POLLIN, 0}, {feeder.waiting_for_room(), POLLOUT, 0}};
         poll(entries, 2, 5);
         feeder.feed();
-        if (output >= 0 && !read_available(output, outcome.output)) {
+        if (output >= 0 && take_output(output, outcome.output) < 0) {
             close(output);
             output = -1;
         }
     }
-    if (output >= 0) {
-        read_available(output, outcome.output);
-        close(output);
+    // What the program wrote before it ended; wine's services may hold the pipe open longer.
+    while (output >= 0 && take_output(output, outcome.output) > 0) {
     }
+    if (output >= 0) close(output);
     outcome.status = status;
     if (run.output_through == Through::file && run.output_file.empty())
         outcome.output = read_file(folder.file("output"));
