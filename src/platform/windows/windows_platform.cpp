@@ -33,11 +33,15 @@ DWORD transfer_size(std::size_t size) {
     return static_cast<DWORD>(size < largest_transfer ? size : largest_transfer);
 }
 
-IoResult failure(DWORD error) {
+IoResult failed(DWORD error) {
+    return {0, IoError::failed, static_cast<int>(error)};
+}
+
+IoResult write_failure(DWORD error) {
     // The reader of a pipe gone: ERROR_NO_DATA on Windows, ERROR_PIPE_NOT_CONNECTED under wine.
     bool gone =
         error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED;
-    return {0, gone ? IoError::reader_gone : IoError::failed, static_cast<int>(error)};
+    return gone ? IoResult{0, IoError::reader_gone, static_cast<int>(error)} : failed(error);
 }
 
 bool is_console_input(HANDLE handle) {
@@ -99,10 +103,11 @@ IoResult WindowsPlatform::read(int handle, char* buffer, std::size_t size) {
         }
         switch (result.error) {
         case ERROR_BROKEN_PIPE: // every writer of the pipe has closed it
+        case ERROR_PIPE_NOT_CONNECTED:
         case ERROR_HANDLE_EOF: return {0, IoError::none};
         case ERROR_OPERATION_ABORTED: continue;             // Ctrl-C at a console read
         case ERROR_NO_DATA: Sleep(pipe_retry_ms); continue; // a pipe set not to wait, empty
-        default: return failure(result.error);
+        default: return failed(result.error);
         }
     }
 }
@@ -113,7 +118,7 @@ IoResult WindowsPlatform::write(int handle, const char* bytes, std::size_t size)
         DWORD count = 0;
         CallResult result =
             system_call([&] { return WriteFile(to, bytes, transfer_size(size), &count, nullptr); });
-        if (!result.ok) return failure(result.error);
+        if (!result.ok) return write_failure(result.error);
         if (count != 0 || size == 0 || !is_pipe(to)) return {count, IoError::none};
         Sleep(pipe_retry_ms); // a pipe set not to wait, full
     }
