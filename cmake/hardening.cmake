@@ -1,7 +1,8 @@
 # The protections a Debian build gives every program (dpkg-buildflags with hardening=+all):
 # stack protector, fortified libc calls, stack-clash probes, control-flow protection on
 # x86-64, a position-independent executable, and relocations made read-only before main().
-# The sanitizer and fuzzing builds turn this off: they bring their own instrumentation.
+# On Windows, those of them that exist there. The sanitizer and fuzzing builds turn this off:
+# they bring their own instrumentation.
 option(LUMVARK_HARDENING "Build with the hardening flags Debian uses" ON)
 if(NOT LUMVARK_HARDENING)
     return()
@@ -17,6 +18,11 @@ add_compile_options(-fstack-protector-strong)
 # to check, since every other copy's size is either unknown or proved safe when compiled.
 set(optimised $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
 add_compile_options($<${optimised}:-U_FORTIFY_SOURCE> $<${optimised}:-D_FORTIFY_SOURCE=3>)
+
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/windows_hardening.cmake)
+    return()
+endif()
 
 check_cxx_compiler_flag(-fstack-clash-protection LUMVARK_HAS_STACK_CLASH_PROTECTION)
 if(LUMVARK_HAS_STACK_CLASH_PROTECTION)

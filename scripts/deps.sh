@@ -3,6 +3,8 @@
 #   bash scripts/deps.sh        the build and the tests
 #   bash scripts/deps.sh --ci   also the fuzzers, valgrind and the packaging checks (lintian,
 #                               hardening-check)
+#   bash scripts/deps.sh --windows  the cross compiler for the Windows program, and wine to
+#                               run it and its tests
 set -euo pipefail
 
 needed=()
@@ -27,6 +29,15 @@ if [ "${1:-}" = "--ci" ]; then
     have file || needed+=(file)
     have lintian || needed_alone+=(lintian)
     have hardening-check || needed_alone+=(devscripts)
+fi
+if [ "${1:-}" = "--windows" ]; then
+    # Their recommends are fonts, sound, printing and the like: nothing a console program uses.
+    have x86_64-w64-mingw32-g++-posix || needed_alone+=(g++-mingw-w64-x86-64)
+    have wine || needed_alone+=(wine)
+    [ -x /usr/lib/wine/wine64 ] || needed_alone+=(wine64)
+    [ -f /usr/src/googletest/CMakeLists.txt ] || needed+=(googletest)
+    have mandoc || needed+=(mandoc) # the manual in the zip, as HTML
+    have tmux || needed+=(tmux)     # the terminal of the console tests
 fi
 
 if [ $((${#needed[@]} + ${#needed_alone[@]})) -gt 0 ]; then
