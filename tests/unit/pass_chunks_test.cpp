@@ -144,12 +144,16 @@ TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
                 const std::size_t available = size - at;
                 const ChunkEnd careful =
                     cut_by_terminal_columns(bytes + at, available, false, room);
-                const ChunkEnd plain = cuts.plain_row(bytes + at, available, leads);
-                if (plain.complete) {
-                    ASSERT_TRUE(careful.complete && plain.length == careful.length)
-                        << name << ", round " << round << " at " << at << ": " << plain.length
+                const FastChunks plain = cuts.plain_row(bytes + at, available, leads);
+                if (plain.chunks == 1) {
+                    ASSERT_TRUE(careful.complete && plain.bytes == careful.length)
+                        << name << ", round " << round << " at " << at << ": " << plain.bytes
                         << " bytes, not " << careful.length << " of "
                         << ::testing::PrintToString(text.substr(at, available));
+                }
+                if (plain.out_of_bytes) {
+                    ASSERT_FALSE(careful.complete)
+                        << name << ", round " << round << " at " << at << ": out of bytes";
                 }
                 // Chunks many at a time: each the careful cut's.
                 const FastChunks fast =

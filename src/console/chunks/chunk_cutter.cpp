@@ -42,8 +42,10 @@ ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_en
             return {0, false};
         const auto* bytes = reinterpret_cast<const unsigned char*>(text);
         if (vector_cuts_.plain_row != nullptr) {
-            ChunkEnd plain = vector_cuts_.plain_row(bytes, available, plain_leads_);
-            if (plain.complete && plain.length <= room) return plain;
+            const FastChunks plain = vector_cuts_.plain_row(bytes, available, plain_leads_);
+            if (plain.chunks == 1 && plain.bytes <= room) return {plain.bytes, true};
+            // Plain to the end of the bytes there, with room to spare: more are needed.
+            if (plain.out_of_bytes && !input_ended && available < room) return {0, false};
         }
         return cut_by_terminal_columns(bytes, available, input_ended, room);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/chunks/block_masks.hpp"
 
@@ -23,50 +24,71 @@ std::size_t last_bit(Word bits) {
 }
 
 // Whole lines that are one chunk each because they are short: fewer bytes than `longest`,
-// line feed left out. Up to `most` of them, within `end` bytes. Yields their chunks and
-// bytes; `at_end`: stopped by the end of the bytes it may take, not by a line.
+// line feed left out, and, where tabs take their columns (`tabs_matter`), no tab. Up to
+// `most` of them, within `end` bytes. Yields their chunks and bytes; `at_end`: stopped by
+// the end of the bytes it may take, not by a line.
 struct ShortLines {
     std::size_t chunks = 0;
     std::size_t bytes = 0;
     bool at_end = false;
 };
 
-template <class Blocks, bool tabs_matter>
+// The lines among `feeds` of the word at `at`, up to the `count`-th: where the last ends.
+std::size_t end_of_lines(Word feeds, std::size_t count, std::size_t at) {
+    for (; count > 1; --count)
+        feeds &= feeds - 1;
+    return at + first_bit(feeds) + 1;
+}
+
+// The lines that end before `before`, by their line feeds: how many, and where the last ends.
+template <class Blocks> ShortLines lines_before(const unsigned char* bytes, std::size_t before) {
+    ShortLines lines;
+    for (std::size_t at = 0; at < before; at += word_size) {
+        const Word feeds = byte_mask<Blocks>(bytes + at, '\n') & low_bits(before - at);
+        if (feeds == 0) continue;
+        lines.chunks += static_cast<std::size_t>(count_bits(feeds));
+        lines.bytes = at + last_bit(feeds) + 1;
+    }
+    return lines;
+}
+
+template <class Blocks>
 ShortLines short_lines(const unsigned char* bytes, std::size_t end, std::size_t most,
-                       std::size_t longest) {
+                       std::size_t longest, bool tabs_matter) {
     ShortLines taken;
+    std::size_t line = 0;             // where the line looked at starts, never past the word
+    std::size_t first_tab = SIZE_MAX; // tabs are rare: the lines before the first are taken
     for (std::size_t at = 0;; at += word_size) {
-        const std::size_t line = taken.bytes; // never past the word looked at
-        if (at >= end) return {taken.chunks, taken.bytes, true};
-        if (at >= line + longest) return taken; // no line feed in time
+        if (at >= end) {
+            taken.at_end = true;
+            break;
+        }
         Word feeds = byte_mask<Blocks>(bytes + at, '\n');
-        if (at + word_size > end) feeds &= low_bits(end - at);
-        const Word tabs = tabs_matter ? byte_mask<Blocks>(bytes + at, '\t') : 0;
-        if (feeds == 0) {
-            if (tabs != 0) return taken; // in the line looked at
-            continue;
+        if (tabs_matter) {
+            const Word tabs = byte_mask<Blocks>(bytes + at, '\t');
+            if (tabs != 0 && first_tab == SIZE_MAX) first_tab = at + first_bit(tabs);
+        }
+        std::size_t seen = at + word_size;
+        if (seen > end) {
+            seen = end;
+            feeds &= low_bits(end - at);
         }
         // The line looked at ends at the first line feed; every later line of the word is
         // shorter than a row.
-        if (at + first_bit(feeds) - line >= longest) return taken;
+        if ((feeds == 0 ? seen : at + first_bit(feeds)) - line >= longest) break;
+        if (feeds == 0) continue;
         const auto lines = static_cast<std::size_t>(count_bits(feeds));
-        if (tabs != 0 || taken.chunks + lines >= most) {
-            // A tab takes its columns, and its line is for the careful cut; or the last line
-            // wanted is among these.
-            for (; feeds != 0; feeds &= feeds - 1) {
-                const std::size_t feed = at + first_bit(feeds);
-                if ((tabs & ~low_bits(taken.bytes > at ? taken.bytes - at : 0) &
-                     low_bits(feed - at)) != 0)
-                    return taken;
-                taken.bytes = feed + 1;
-                if (++taken.chunks == most) return taken;
-            }
-            if ((tabs & ~low_bits(taken.bytes - at)) != 0) return taken;
-            continue;
+        if (taken.chunks + lines >= most) {
+            taken.bytes = end_of_lines(feeds, most - taken.chunks, at);
+            taken.chunks = most;
+            break;
         }
         taken.chunks += lines;
-        taken.bytes = at + last_bit(feeds) + 1;
+        taken.bytes = line = at + last_bit(feeds) + 1;
     }
+    // A line with a tab is measured with care: it and the lines after it are left.
+    if (first_tab < taken.bytes) return lines_before<Blocks>(bytes, first_tab);
+    return taken;
 }
 
 // The first unit start at or after `from` whose columns, counted from `from`, go past `left`:
@@ -147,16 +169,16 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
             taken.bytes = at + stop + 1;
             ++taken.chunks;
         }
+        taken.out_of_bytes = at + stop == available;
         return taken;
     }
+    taken.out_of_bytes = true;
     return taken;
 }
 
 template <class Blocks>
-ChunkEnd plain_row(const unsigned char* text, std::size_t available, const PlainLeads& leads) {
-    const FastChunks row =
-        plain_rows<Blocks>(text, available, available, 1, UnitClassifier<Blocks>(leads));
-    return {row.bytes, row.chunks == 1};
+FastChunks plain_row(const unsigned char* text, std::size_t available, const PlainLeads& leads) {
+    return plain_rows<Blocks>(text, available, available, 1, UnitClassifier<Blocks>(leads));
 }
 
 // Chunks many at a time: short lines, and the rows of longer lines where they are plain. See
@@ -177,8 +199,7 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
         const unsigned char* here = bytes + taken.bytes;
         const std::size_t left = most - taken.chunks;
         const ShortLines lines =
-            terminal_columns ? short_lines<Blocks, true>(here, end - taken.bytes, left, longest)
-                             : short_lines<Blocks, false>(here, end - taken.bytes, left, longest);
+            short_lines<Blocks>(here, end - taken.bytes, left, longest, terminal_columns);
         taken.chunks += lines.chunks;
         taken.bytes += lines.bytes;
         if (lines.at_end || taken.chunks == most) break;

@@ -31,6 +31,7 @@ struct PlainLeads {
 struct FastChunks {
     std::size_t chunks = 0;
     std::size_t bytes = 0;
+    bool out_of_bytes = false; // stopped where the bytes there end, all of them plain so far
 };
 
 struct VectorCuts {
@@ -43,10 +44,10 @@ struct VectorCuts {
     FastChunks (*fast_chunks)(const char* text, std::size_t available, std::size_t most,
                               std::size_t budget, const PlainLeads* leads) = nullptr;
     // The chunk at `text` by the columns of a terminal, when everything up to its end is
-    // plain and there: complete, with its length. Otherwise incomplete, and the careful cut
-    // is to say.
-    ChunkEnd (*plain_row)(const unsigned char* text, std::size_t available,
-                          const PlainLeads& leads) = nullptr;
+    // plain and there: one chunk, with its bytes. Otherwise none, and the careful cut is to
+    // say, unless the bytes there ran out while all of them were plain.
+    FastChunks (*plain_row)(const unsigned char* text, std::size_t available,
+                            const PlainLeads& leads) = nullptr;
 };
 
 // The cuts for the processor this runs on; empty without vector code.
