@@ -87,7 +87,6 @@ TEST(CrLfProgram, WritesTheCodePagesSquareAndCutsLinesAt80Bytes) {
     EXPECT_EQ(session.output(),
               with_crlf(crlf_banner + text.substr(0, 11 * 101) + line.substr(0, 80)) + more +
                   erase_more);
-    EXPECT_NE(crlf_banner.find(" \xFE "), std::string::npos);
 }
 
 TEST(CrLfProgram, TheDefaultProgramLeavesCrLfAndCtrlZAlone) {

@@ -59,7 +59,7 @@ TEST(Data, OutputGoesOutInBlocksOfWholeTexts) {
     Session session(o);
     EXPECT_TRUE(exited_with(session.wait(), 0));
 
-    std::vector<std::string> texts = {"Lumvark v1.3",
+    std::vector<std::string> texts = {title,
                                       " \xE2\x96\xA0 ",
                                       "Copyright (C) the Lumvark authors",
                                       "\n",

@@ -8,15 +8,17 @@
 #include <unistd.h>
 
 #include "session.hpp"
+#include "version.hpp"
 
 namespace lumvark::e2e {
 
 // The banner of each program: its square is U+25A0 in UTF-8, and 0xFE in the code page that
 // goes with CR LF line ends (written there with CR LF, as all its lines).
-inline const std::string banner = "Lumvark v1.3 \xE2\x96\xA0 Copyright (C) the Lumvark authors\n"
-                                  "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
-inline const std::string crlf_banner = "Lumvark v1.3 \xFE Copyright (C) the Lumvark authors\n"
-                                       "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
+inline const std::string title = "Lumvark v" LUMVARK_SHORT_VERSION; // the version from the build
+inline const std::string banner = title + " \xE2\x96\xA0 Copyright (C) the Lumvark authors\n"
+                                          "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
+inline const std::string crlf_banner = title + " \xFE Copyright (C) the Lumvark authors\n"
+                                               "   <lumvark.test> - <mailto:dev@lumvark.test>\n\n";
 inline const std::string more = "-more-\r";
 inline const std::string erase_more = "      \r";
 inline const std::string complete = "-complete-\r";

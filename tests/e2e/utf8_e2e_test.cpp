@@ -90,7 +90,6 @@ TEST(Utf8Program, TheBannersSquareIsU25A0AndAWideCharacterAtColumn80StartsTheNex
     session.type("x");
     EXPECT_TRUE(exited_with(session.wait(), 0));
     const std::string output = session.output();
-    EXPECT_EQ(output.substr(0, 18), "Lumvark v1.3 \xE2\x96\xA0 C");
     EXPECT_EQ(output, banner + lines(1, 22) + head + more + erase_more + cjk + "\n" + complete +
                           erase_complete);
 }

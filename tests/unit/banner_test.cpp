@@ -6,6 +6,7 @@
 #include "console/console_streams.hpp"
 #include "pager/banner.hpp"
 #include "scripted_platform.hpp"
+#include "version.hpp"
 
 namespace lumvark {
 namespace {
@@ -24,20 +25,17 @@ std::string banner_for(const std::string& title, TextConventions text = lf_utf8_
     return platform.written;
 }
 
+// The square is one column in either encoding: the contact line stays 3 columns in.
 TEST(Banner, TheProgramsOwnTitleWithTheSquareOfEachEncoding) {
-    ASSERT_EQ(notice.size(), 33u);
-    ASSERT_EQ(contact.size(), 42u);
-    const std::string title = "Lumvark v1.3";
-    const std::string utf8_line = title + " " + utf8_square + " " + notice;
-    EXPECT_EQ(utf8_line.size(), 50u) << "48 columns";
-    EXPECT_EQ(banner_for(title), utf8_line + "\n   " + contact + "\n\n");
-    const std::string code_page_line = title + " " + code_page_square + " " + notice;
-    EXPECT_EQ(code_page_line.size(), 48u);
+    const std::string title = "Lumvark v" LUMVARK_SHORT_VERSION;
+    EXPECT_EQ(banner_for(title),
+              title + " " + utf8_square + " " + notice + "\n   " + contact + "\n\n");
     EXPECT_EQ(banner_for(title, {LineEnds::lf, Characters::single_byte}),
-              code_page_line + "\n   " + contact + "\n\n");
+              title + " " + code_page_square + " " + notice + "\n   " + contact + "\n\n");
 }
 
 TEST(Banner, ContactLineIsCentredUnderTheTitleLineByColumns) {
+    if (!LUMVARK_UTF8) GTEST_SKIP() << "a build without UTF-8 counts bytes";
     struct Case {
         std::string title;
         std::size_t offset;

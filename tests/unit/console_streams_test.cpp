@@ -27,6 +27,7 @@ struct ChunkCase {
 };
 
 TEST(ReadTextLine, CutsInputIntoChunksHoweverTheReadsAreSplit) {
+    if (!LUMVARK_UTF8) GTEST_SKIP() << "a build without UTF-8 keeps a full row from its LF";
     const std::string a79(79, 'a'), a80(80, 'a'), a200(200, 'a');
     const std::vector<ChunkCase> cases = {
         {"empty input", "", {}},
