@@ -30,13 +30,25 @@ template <class Blocks> Word byte_mask(const unsigned char* at, unsigned char by
     return bits;
 }
 
-// The bytes from 0x20 to 0x7F: characters of one column each, whatever is around them.
-template <class Blocks> Word printable_mask(const unsigned char* at) {
-    const auto below_printable = Blocks::splat(0x1F); // signed: bytes above 0x7F are below it
-    Word bits = 0;
-    for (std::size_t i = 0; i < word_size; i += Blocks::size)
-        bits |= Word{Blocks::signs(Blocks::greater(Blocks::load(at + i), below_printable))} << i;
-    return bits;
+struct LineMasks {
+    Word line_feeds = 0;
+    Word special = 0; // bytes below 0x20 or above 0x7F, line feeds among them
+};
+
+// With `terminal_columns` every byte but printable ASCII is special; otherwise only the
+// line feeds are.
+template <class Blocks> LineMasks line_masks(const unsigned char* at, bool terminal_columns) {
+    const auto line_feed = Blocks::splat('\n');
+    const auto printable = Blocks::splat(0x20); // signed: bytes above 0x7F are below it
+    LineMasks masks;
+    for (std::size_t i = 0; i < word_size; i += Blocks::size) {
+        const auto block = Blocks::load(at + i);
+        masks.line_feeds |= Word{Blocks::signs(Blocks::equal(block, line_feed))} << i;
+        if (terminal_columns)
+            masks.special |= Word{Blocks::signs(Blocks::greater(printable, block))} << i;
+    }
+    if (!terminal_columns) masks.special = masks.line_feeds;
+    return masks;
 }
 
 struct UnitMasks {

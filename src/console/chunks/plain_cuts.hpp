@@ -23,71 +23,106 @@ std::size_t last_bit(Word bits) {
     return word_size - 1 - static_cast<std::size_t>(__builtin_clzll(bits));
 }
 
-// Whole lines that are one chunk each because they are short: fewer bytes than `longest`,
-// line feed left out, and, where tabs take their columns (`tabs_matter`), no tab. Up to
-// `most` of them, within `end` bytes. Yields their chunks and bytes; `at_end`: stopped by
-// the end of the bytes it may take, not by a line.
-struct ShortLines {
+// Whole lines, as many chunks as they make, found by their line feeds: lines of fewer bytes
+// than a row has columns (line feed left out), one chunk each, and lines of any length whose
+// bytes are each a column, a row of 80 a chunk. With `terminal_columns` (UTF-8 measured as a
+// terminal shows it) a short line must hold no tab, which takes its columns, only printable
+// ASCII is a column a byte, and a full row takes its line feed; otherwise every byte is a
+// column. Up to `most` chunks, within `end` bytes; `at_end`: stopped by the end of the bytes
+// it may take, not by a line.
+struct Lines {
     std::size_t chunks = 0;
     std::size_t bytes = 0;
     bool at_end = false;
 };
 
-// The lines among `feeds` of the word at `at`, up to the `count`-th: where the last ends.
-std::size_t end_of_lines(Word feeds, std::size_t count, std::size_t at) {
-    for (; count > 1; --count)
-        feeds &= feeds - 1;
-    return at + first_bit(feeds) + 1;
+// The chunks a line of `length` bytes, each a column, and its line feed make.
+std::size_t rows_of(std::size_t length, bool terminal_columns) {
+    const auto row = static_cast<std::size_t>(chunk_columns);
+    if (!terminal_columns) return length / row + 1;
+    return length <= row ? 1 : (length + row - 1) / row;
 }
 
-// The lines that end before `before`, by their line feeds: how many, and where the last ends.
-template <class Blocks> ShortLines lines_before(const unsigned char* bytes, std::size_t before) {
-    ShortLines lines;
+// The place of the `count`-th bit of `bits` (counted from 1).
+std::size_t nth_bit(Word bits, std::size_t count) {
+    for (; count > 1; --count)
+        bits &= bits - 1;
+    return first_bit(bits);
+}
+
+// The lines of `taken` that end before `before`, such as a tab, which the careful cut is to
+// measure: a line longer than a row is there only when each of its bytes is a column.
+template <class Blocks>
+Lines lines_before(const unsigned char* bytes, std::size_t before, bool terminal_columns) {
+    Lines kept;
     for (std::size_t at = 0; at < before; at += word_size) {
-        const Word feeds = byte_mask<Blocks>(bytes + at, '\n') & low_bits(before - at);
-        if (feeds == 0) continue;
-        lines.chunks += static_cast<std::size_t>(count_bits(feeds));
-        lines.bytes = at + last_bit(feeds) + 1;
+        for (Word feeds = byte_mask<Blocks>(bytes + at, '\n') & low_bits(before - at); feeds != 0;
+             feeds &= feeds - 1) {
+            const std::size_t feed = at + first_bit(feeds);
+            kept.chunks += rows_of(feed - kept.bytes, terminal_columns);
+            kept.bytes = feed + 1;
+        }
     }
-    return lines;
+    return kept;
 }
 
 template <class Blocks>
-ShortLines short_lines(const unsigned char* bytes, std::size_t end, std::size_t most,
-                       std::size_t longest, bool tabs_matter) {
-    ShortLines taken;
+Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most,
+                   bool terminal_columns) {
+    const auto row = static_cast<std::size_t>(chunk_columns);
+    const std::size_t longest = terminal_columns ? row + 1 : row;
+    Lines taken;
     std::size_t line = 0;             // where the line looked at starts, never past the word
+    bool line_plain = true;           // its bytes so far are each a column
     std::size_t first_tab = SIZE_MAX; // tabs are rare: the lines before the first are taken
     for (std::size_t at = 0;; at += word_size) {
         if (at >= end) {
             taken.at_end = true;
             break;
         }
-        Word feeds = byte_mask<Blocks>(bytes + at, '\n');
-        if (tabs_matter) {
-            const Word tabs = byte_mask<Blocks>(bytes + at, '\t');
-            if (tabs != 0 && first_tab == SIZE_MAX) first_tab = at + first_bit(tabs);
-        }
+        const LineMasks masks = line_masks<Blocks>(bytes + at, terminal_columns);
+        Word feeds = masks.line_feeds;
+        Word odd = masks.special & ~feeds; // bytes that are not a column each
         std::size_t seen = at + word_size;
         if (seen > end) {
             seen = end;
             feeds &= low_bits(end - at);
+            odd &= low_bits(end - at);
+        }
+        if (odd != 0 && terminal_columns && first_tab == SIZE_MAX) {
+            const Word tabs = byte_mask<Blocks>(bytes + at, '\t') & low_bits(seen - at);
+            if (tabs != 0) first_tab = at + first_bit(tabs);
+        }
+        if (feeds == 0) {
+            line_plain = line_plain && odd == 0;
+            if (!line_plain && seen - line >= longest) break; // long, and not a column a byte
+            continue;
         }
         // The line looked at ends at the first line feed; every later line of the word is
-        // shorter than a row.
-        if ((feeds == 0 ? seen : at + first_bit(feeds)) - line >= longest) break;
-        if (feeds == 0) continue;
-        const auto lines = static_cast<std::size_t>(count_bits(feeds));
+        // shorter than a row: one chunk.
+        const std::size_t first = at + first_bit(feeds);
+        std::size_t chunks = 1;
+        if (first - line >= longest) {
+            if (!line_plain || (odd & low_bits(first - at)) != 0) break; // for the careful cut
+            chunks = rows_of(first - line, terminal_columns);
+        }
+        feeds &= feeds - 1;
+        const std::size_t lines = chunks + static_cast<std::size_t>(count_bits(feeds));
         if (taken.chunks + lines >= most) {
-            taken.bytes = end_of_lines(feeds, most - taken.chunks, at);
+            // The last chunks wanted: rows of the first line, or whole lines of the word.
+            const std::size_t wanted = most - taken.chunks;
+            taken.bytes = wanted < chunks    ? line + wanted * row
+                          : wanted == chunks ? first + 1
+                                             : at + nth_bit(feeds, wanted - chunks) + 1;
             taken.chunks = most;
             break;
         }
         taken.chunks += lines;
-        taken.bytes = line = at + last_bit(feeds) + 1;
+        taken.bytes = line = feeds == 0 ? first + 1 : at + last_bit(feeds) + 1;
+        line_plain = (odd & ~low_bits(line - at)) == 0;
     }
-    // A line with a tab is measured with care: it and the lines after it are left.
-    if (first_tab < taken.bytes) return lines_before<Blocks>(bytes, first_tab);
+    // A short line with a tab is measured with care: it and the lines after it are left.
+    if (first_tab < taken.bytes) return lines_before<Blocks>(bytes, first_tab, terminal_columns);
     return taken;
 }
 
@@ -181,36 +216,26 @@ FastChunks plain_row(const unsigned char* text, std::size_t available, const Pla
     return plain_rows<Blocks>(text, available, available, 1, UnitClassifier<Blocks>(leads));
 }
 
-// Chunks many at a time: short lines, and the rows of longer lines where they are plain. See
-// VectorCuts::fast_chunks.
+// Chunks many at a time: whole lines where they are simple, and the rows of other long lines
+// where they are plain. See VectorCuts::fast_chunks.
 template <class Blocks>
 FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
                        std::size_t budget, const PlainLeads* leads) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const std::size_t end = available < budget ? available : budget;
     const bool terminal_columns = leads != nullptr;
-    const auto row = static_cast<std::size_t>(chunk_columns);
-    // A line of at most 80 bytes takes at most 80 columns: no character takes more columns
-    // than it has bytes, but a tab. By a terminal's columns a full row takes its line feed.
-    const std::size_t longest = terminal_columns ? row + 1 : row;
     const UnitClassifier<Blocks> classify(terminal_columns ? *leads : PlainLeads{});
     FastChunks taken;
     while (taken.chunks < most) {
-        const unsigned char* here = bytes + taken.bytes;
-        const std::size_t left = most - taken.chunks;
-        const ShortLines lines =
-            short_lines<Blocks>(here, end - taken.bytes, left, longest, terminal_columns);
+        const Lines lines = simple_lines<Blocks>(bytes + taken.bytes, end - taken.bytes,
+                                                 most - taken.chunks, terminal_columns);
         taken.chunks += lines.chunks;
         taken.bytes += lines.bytes;
-        if (lines.at_end || taken.chunks == most) break;
-        // A longer line, or one with a tab: as many rows of it as can be told.
-        here = bytes + taken.bytes;
-        FastChunks rows;
-        if (terminal_columns)
-            rows = plain_rows<Blocks>(here, available - taken.bytes, end - taken.bytes,
-                                      most - taken.chunks, classify);
-        else if (taken.bytes + row <= end) // no line feed among the next 80 bytes
-            rows = {1, row};
+        if (lines.at_end || taken.chunks == most || !terminal_columns) break;
+        // A long line of more than ASCII, or a short one with a tab: its rows, where plain.
+        const FastChunks rows =
+            plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes, end - taken.bytes,
+                               most - taken.chunks, classify);
         if (rows.chunks == 0) break;
         taken.chunks += rows.chunks;
         taken.bytes += rows.bytes;
