@@ -24,6 +24,13 @@ inline const std::string erase_more = "      \r";
 inline const std::string complete = "-complete-\r";
 inline const std::string erase_complete = "          \r";
 
+inline std::string repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
 inline std::string lines(int first, int last) {
     std::string text;
     for (int i = first; i <= last; ++i)

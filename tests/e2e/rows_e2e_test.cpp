@@ -11,13 +11,6 @@
 namespace lumvark::e2e {
 namespace {
 
-std::string repeat(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
 // Pages `input` from a file to the terminal (or a pipe), answering each stop with a space;
 // yields what was written, or "" if it did not end with status 0.
 std::string paged(const std::string& input, Output output = Output::terminal,

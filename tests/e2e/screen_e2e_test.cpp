@@ -15,13 +15,6 @@
 namespace lumvark::e2e {
 namespace {
 
-std::string repeat(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
 // Words cut to exactly `columns` characters, ending in a letter.
 std::string words(int columns, int seed) {
     const std::string source =

@@ -10,13 +10,6 @@
 namespace lumvark::e2e {
 namespace {
 
-std::string repeat(const std::string& text, int times) {
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += text;
-    return out;
-}
-
 const std::string ya = "\xD1\x8F";            // U+044F
 const std::string cjk = "\xE5\xAE\x89";       // U+5B89, two columns
 const std::string emoji = "\xF0\x9F\x98\x80"; // U+1F600, two columns

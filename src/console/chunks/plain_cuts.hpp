@@ -146,65 +146,87 @@ std::size_t unit_past(Word starts, Word wide, int left, std::size_t from, std::s
     return low;
 }
 
+// A window of plain text: where its units start, which of them are wide, its line feeds, and
+// where plain text stops in it.
+struct PlainWindow {
+    Word starts;
+    Word wide;
+    Word feeds;
+    std::size_t stop;
+};
+
+constexpr std::size_t window_step = word_size - 2;
+
+template <class Blocks>
+PlainWindow plain_window(const unsigned char* at, std::size_t left,
+                         const UnitClassifier<Blocks>& classify, Word& claimed_before) {
+    const UnitMasks masks = classify(at);
+    const Word there = low_bits(left);
+    Word stops = masks.controls | ~there;
+    Word starts = ~Word{0};
+    if ((masks.high | claimed_before) != 0) {
+        const Word leads_here = masks.leads & low_bits(window_step);
+        const Word wide_here = masks.wide & low_bits(window_step);
+        const Word claims = (leads_here << 1) | (wide_here << 2);
+        // Where plain text ends but for a line feed: a control character, a lead of another
+        // kind, a character cut short or a continuation byte of none, the end of the bytes.
+        const Word unclaimed = (masks.continuations & there) ^ (claims | claimed_before);
+        const Word broken = unclaimed | (leads_here & (unclaimed >> 1)) |
+                            (wide_here & (unclaimed >> 2)); // and the lead of a broken one
+        stops |= (masks.high & ~masks.continuations & ~masks.leads) | broken;
+        claimed_before = claims >> window_step;
+        starts = ~masks.high | masks.leads;
+    }
+    const std::size_t stop = stops == 0 ? window_step : std::min(first_bit(stops), window_step);
+    return {starts, masks.wide, masks.line_feeds & low_bits(stop), stop};
+}
+
 // The rows at `text` while its units are plain: printable ASCII, and characters whose lead
-// says their width (see PlainLeads). Up to `most` rows, each ending within `end` bytes, and
-// the last at the line's line feed, if it comes; they stop before a unit that is not plain,
-// which is for the careful cut. Looked at through windows of a word that move on by `step`
-// bytes, so that every character counted has all its bytes in the window.
+// says their width (see PlainLeads), line after line. Up to `most` rows, each ending within
+// `end` bytes, a line's last with its line feed; they stop before a unit that is not plain,
+// which is for the careful cut. Looked at through windows of a word that move on by
+// window_step bytes, so that every character counted has all its bytes in the window.
 template <class Blocks>
 FastChunks plain_rows(const unsigned char* text, std::size_t available, std::size_t end,
                       std::size_t most, const UnitClassifier<Blocks>& classify) {
-    constexpr std::size_t step = word_size - 2;
     FastChunks taken;
     int columns = 0;         // of the row looked at, which starts at taken.bytes
     Word claimed_before = 0; // continuation bytes of characters counted in the window before
-    for (std::size_t at = 0; at < available; at += step) {
-        const UnitMasks masks = classify(text + at);
-        const Word there = low_bits(available - at);
-        std::size_t stop = step;
-        Word starts = ~Word{0};
-        if ((masks.high | claimed_before) == 0) { // ASCII: a byte a column
-            const Word stops = masks.line_feeds | masks.controls | ~there;
-            if (stops != 0) stop = std::min(first_bit(stops), step);
-        } else {
-            const Word leads_here = masks.leads & low_bits(step);
-            const Word wide_here = masks.wide & low_bits(step);
-            const Word claims = (leads_here << 1) | (wide_here << 2);
-            // Where plain text ends: a line feed, a control character, a lead of another
-            // kind, a character cut short or a continuation byte of none, the end of the
-            // bytes there.
-            const Word unclaimed = (masks.continuations & there) ^ (claims | claimed_before);
-            const Word broken = unclaimed | (leads_here & (unclaimed >> 1)) |
-                                (wide_here & (unclaimed >> 2)); // and the lead of a broken one
-            const Word other_leads = masks.high & ~masks.continuations & ~masks.leads;
-            const Word stops = masks.line_feeds | masks.controls | other_leads | broken | ~there;
-            claimed_before = claims >> step;
-            if (stops != 0) stop = std::min(first_bit(stops), step);
-            starts = ~masks.high | masks.leads;
-        }
+    for (std::size_t at = 0; at < available; at += window_step) {
+        const PlainWindow window =
+            plain_window<Blocks>(text + at, available - at, classify, claimed_before);
+        Word feeds = window.feeds;
         std::size_t from = taken.bytes > at ? taken.bytes - at : 0;
         for (;;) {
-            const Word span = low_bits(stop) & ~low_bits(from);
-            const int span_columns = count_bits(starts & span) + count_bits(masks.wide & span);
-            if (columns + span_columns <= chunk_columns) {
-                columns += span_columns;
-                break;
+            // A span of plain units, up to a line feed or the stop.
+            const std::size_t span_end = feeds != 0 ? first_bit(feeds) : window.stop;
+            for (;;) {
+                const Word span = low_bits(span_end) & ~low_bits(from);
+                const int span_columns =
+                    count_bits(window.starts & span) + count_bits(window.wide & span);
+                if (columns + span_columns <= chunk_columns) {
+                    columns += span_columns;
+                    break;
+                }
+                // A row ends before the unit that goes past it.
+                from =
+                    unit_past(window.starts, window.wide, chunk_columns - columns, from, span_end);
+                if (at + from > end) return taken;
+                taken.bytes = at + from;
+                columns = 0;
+                if (++taken.chunks == most) return taken;
             }
-            // A row ends before the unit that goes past it.
-            from = unit_past(starts, masks.wide, chunk_columns - columns, from, stop);
-            if (at + from > end) return taken;
-            taken.bytes = at + from;
+            if (feeds == 0) break;
+            // A line feed ends the line's last row, even a full one.
+            if (at + span_end + 1 > end) return taken;
+            taken.bytes = at + span_end + 1;
             columns = 0;
             if (++taken.chunks == most) return taken;
+            from = span_end + 1;
+            feeds &= feeds - 1;
         }
-        if (stop == step) continue;
-        // A line feed ends the line's last row, even a full one; anything else is for the
-        // careful cut.
-        if (((masks.line_feeds & there) >> stop & 1) != 0 && at + stop + 1 <= end) {
-            taken.bytes = at + stop + 1;
-            ++taken.chunks;
-        }
-        taken.out_of_bytes = at + stop == available;
+        if (window.stop == window_step) continue;
+        taken.out_of_bytes = at + window.stop == available; // else a unit for the careful cut
         return taken;
     }
     taken.out_of_bytes = true;
@@ -232,7 +254,7 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
         taken.chunks += lines.chunks;
         taken.bytes += lines.bytes;
         if (lines.at_end || taken.chunks == most || !terminal_columns) break;
-        // A long line of more than ASCII, or a short one with a tab: its rows, where plain.
+        // A line that is not simple: its rows, and those of the lines after it, while plain.
         const FastChunks rows =
             plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes, end - taken.bytes,
                                most - taken.chunks, classify);
