@@ -25,7 +25,9 @@ ConsoleStreams::ConsoleStreams(Platform& platform, TextConventions text)
     : platform_(platform),
       cutter_(text.characters), input_mode_{platform.handle_kind(input_handle), text.line_ends},
       output_mode_{platform.handle_kind(output_handle), text.line_ends},
-      output_buffered_(output_mode_.kind != HandleKind::character_device),
+      // Output that is not open is written at once: its failure ends the paging there.
+      output_buffered_(output_mode_.kind == HandleKind::regular_file ||
+                       output_mode_.kind == HandleKind::pipe),
       on_terminal_(output_mode_.kind == HandleKind::character_device),
       terminal_columns_(text.characters == Characters::utf8),
       // Nothing to read is an empty input, not a failed one. Standard output that is not open

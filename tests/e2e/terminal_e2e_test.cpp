@@ -70,16 +70,12 @@ TEST(Terminal, ClosedInputEndsAtOnceAndTheCompleteStopTakesAKey) {
     EXPECT_TRUE(same_settings(session.terminal_settings(), before));
 }
 
-// `lumvark >&-`: nothing of the text reaches the terminal, and every stop still waits.
-TEST(Terminal, ClosedOutputShowsNothingAndTheStopsStillTakeTheirKeys) {
+// `lumvark >&-`: nothing can be shown, so the paging ends at the first write.
+TEST(Terminal, ClosedOutputEndsAtOnceAndReportsItsFailure) {
     TempFile file(lines(1, 30));
     Session session(options(Input::file, Output::closed, file.path()));
     const termios before = session.settings_at_start();
-    ASSERT_TRUE(session.wait_for_key_read());
-    session.type(" ");
-    ASSERT_TRUE(session.wait_for_key_read()) << "the -complete- stop";
-    session.type("x");
-    EXPECT_TRUE(exited_with(session.wait(), 1));
+    EXPECT_TRUE(exited_with(session.wait(), 1)) << "no stop: nothing can be shown";
     EXPECT_EQ(session.terminal(), "");
     EXPECT_EQ(session.errors(),
               "lumvark: standard output: " + std::string(std::strerror(EBADF)) + "\n");

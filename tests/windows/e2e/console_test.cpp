@@ -142,15 +142,12 @@ TEST(Console, ClosedStandardInputIsAnEmptyInput) {
     expect_end(console, 0);
 }
 
-// Output that is not a console is collected in blocks: the stops come, and wait for their keys,
-// before the first block is written and fails. C pages the rest without stopping.
+// Standard output that is not open is written at once: its first write fails and ends the paging.
 TEST(Console, ClosedStandardOutputIsReported) {
     TempFolder files;
     ConsoleSession console(
         {"file:" + files.write("input", lines(1, 200)), "closed", "file:" + files.file("errors")});
-    ASSERT_TRUE(console.wait_until_console_reads());
-    console.type("c");
-    expect_end(console, 1);
+    expect_end(console, 1); // nothing can be shown, so no stop waits for a key
     std::string errors = read_file(files.file("errors"));
     EXPECT_EQ(errors.rfind("lumvark: standard output: ", 0), 0u) << errors;
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
