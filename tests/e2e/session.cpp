@@ -323,6 +323,7 @@ namespace {
 struct BlockedCall {
     long number = -1;
     unsigned long first = 0;
+    unsigned long second = 0;
     unsigned long third = 0;
 };
 
@@ -332,6 +333,7 @@ BlockedCall blocked_call(pid_t pid) {
     std::string first, second, third;
     if (!(syscall_file >> call.number >> first >> second >> third)) return {};
     call.first = std::stoul(first, nullptr, 16);
+    call.second = std::stoul(second, nullptr, 16);
     call.third = std::stoul(third, nullptr, 16);
     return call;
 }
@@ -398,6 +400,13 @@ bool asleep(pid_t pid) {
            line[after_name + 2] == 'S';
 }
 
+// Waiting for a lock, as a pager waits for its turn at a terminal that another one holds.
+bool waiting_for_lock(pid_t pid) {
+    if (!asleep(pid)) return false;
+    BlockedCall call = blocked_call(pid);
+    return call.number == SYS_fcntl && call.second == F_SETLKW;
+}
+
 } // namespace
 
 bool Session::blocked_reading(pid_t pid, bool keyboard) {
@@ -415,21 +424,26 @@ long Session::reads_done() {
     return reads_of(key_reader_);
 }
 
-bool Session::any_blocked_reading_a_key() {
+bool Session::any_blocked_reading_a_key(int waiting_their_turn) {
     if (options_.shell_command.empty()) {
         key_reader_ = pid_;
         return blocked_reading(pid_, true);
     }
+    pid_t reader = -1;
+    int waiting = 0;
     for (pid_t pid : processes_of_session(waited_)) {
-        if (pid != waited_ && blocked_reading(pid, true)) {
-            key_reader_ = pid;
-            return true;
-        }
+        if (pid == waited_) continue;
+        if (blocked_reading(pid, true))
+            reader = pid;
+        else if (waiting_for_lock(pid))
+            ++waiting;
     }
-    return false;
+    if (reader < 0 || (waiting_their_turn >= 0 && waiting != waiting_their_turn)) return false;
+    key_reader_ = reader;
+    return true;
 }
 
-bool Session::wait_for_key_read() {
+bool Session::wait_for_key_read(int waiting_their_turn) {
     auto until = deadline();
     while (!past(until) && running()) {
         // Still in the read that the last key typed will end: not yet the next stop.
@@ -441,7 +455,7 @@ bool Session::wait_for_key_read() {
             }
             reads_when_typed_ = -1;
         }
-        if (any_blocked_reading_a_key()) {
+        if (any_blocked_reading_a_key(waiting_their_turn)) {
             drain();
             return true;
         }

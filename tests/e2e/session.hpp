@@ -54,8 +54,10 @@ class Session {
 
     // Blocks until the program waits for a key (true), or ends or times out (false); all it
     // wrote before is then in terminal() and output(). With a shell command: until any of
-    // its processes does.
-    bool wait_for_key_read();
+    // its processes does, and, unless `waiting_their_turn` is -1, exactly that many others
+    // wait for their turn at the terminal.
+    bool wait_for_key_read(int waiting_their_turn = -1);
+    pid_t key_reader() const { return key_reader_; } // the process whose key read was awaited
     // Blocks until the program waits on its input.
     bool wait_for_input_read();
     void type(std::string_view keys);
@@ -97,7 +99,7 @@ class Session {
     void drain();
     bool read_packets();
     bool blocked_reading(pid_t pid, bool keyboard);
-    bool any_blocked_reading_a_key();
+    bool any_blocked_reading_a_key(int waiting_their_turn);
     long reads_done(); // read calls the program's processes have completed
 
     long reads_when_typed_ = -1;

@@ -52,6 +52,35 @@ TEST(Sharing, PagersInOnePipelineTakeTurnsAndLeaveTheTerminalAsFound) {
     }
 }
 
+// In `lumvark < file | lumvark` both pagers want keys once the second has text: each key
+// goes to the one that waited for it, so they get them in turn however fast keys come.
+TEST(Sharing, PagersThatBothWantKeysGetThemInTurn) {
+    TempFile file(seq(3000));
+    Options o = options(Input::file, Output::terminal, file.path());
+    o.shell_command = "$LUMVARK | $LUMVARK";
+    Session session(o);
+    const termios before = session.settings_at_start();
+    ASSERT_TRUE(session.wait_for_key_read());
+    const pid_t first = session.key_reader();
+    // The first pager's stops fill its first block of output; then the second one stops too.
+    for (int keys = 0; session.key_reader() == first; ++keys) {
+        ASSERT_LT(keys, 200) << "the second pager never got a key";
+        session.type(" ");
+        ASSERT_TRUE(session.wait_for_key_read());
+    }
+    pid_t last = -1;
+    for (int key = 0; key < 10; ++key) {
+        ASSERT_TRUE(session.wait_for_key_read(1)) << "one reads a key, the other waits its turn";
+        EXPECT_NE(session.key_reader(), last) << "key " << key << " went to the same pager again";
+        last = session.key_reader();
+        session.type(" ");
+    }
+    while (session.wait_for_key_read())
+        session.type("q");
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_TRUE(same_settings(session.terminal_settings(), before));
+}
+
 TEST(Sharing, PagersOnTwoTerminalsNeverWaitForEachOther) {
     TempFile file(lines(1, 100));
     Session first(options(Input::file, Output::terminal, file.path()));

@@ -66,30 +66,44 @@ void set_attributes(const termios& settings) {
     system_call([&] { return tcsetattr(keyboard, TCSANOW, &settings); });
 }
 
-// The lock is a record lock over the whole device, which tells a waiter who holds it.
+// Two one-byte record locks on the device, which tell a waiter who holds them. Whoever
+// holds `terminal_byte` has the terminal. `next_in_line_byte` is held by the one pager that
+// waits for it next, and taken before the terminal always: a pager that has just let go
+// cannot take the terminal back before the one that asked for it has had its turn.
 // Async-signal-safe, as is everything below that the handlers call.
+constexpr off_t terminal_byte = 0;
+constexpr off_t next_in_line_byte = 1;
+
+bool lock_byte(off_t byte, short type, int command) {
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = byte;
+    range.l_len = 1;
+    return system_call([&] { return fcntl(device, command, &range); }).ok();
+}
+
+// The terminal, if it is free and nobody is next in line for it.
 bool try_lock_terminal() {
     if (device < 0) return true; // no device to lock: as if alone on the terminal
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    return system_call([&] { return fcntl(device, F_SETLK, &whole); }).ok();
+    if (!lock_byte(next_in_line_byte, F_WRLCK, F_SETLK)) return false;
+    const bool taken = lock_byte(terminal_byte, F_WRLCK, F_SETLK);
+    lock_byte(next_in_line_byte, F_UNLCK, F_SETLK);
+    return taken;
 }
 
 void unlock_terminal() {
-    if (device < 0) return;
-    struct flock whole {};
-    whole.l_type = F_UNLCK;
-    whole.l_whence = SEEK_SET;
-    system_call([&] { return fcntl(device, F_SETLK, &whole); });
+    if (device >= 0) lock_byte(terminal_byte, F_UNLCK, F_SETLK);
 }
 
-pid_t lock_holder() {
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
-    if (!system_call([&] { return fcntl(device, F_GETLK, &whole); }).ok()) return -1;
-    return whole.l_type == F_UNLCK ? 0 : whole.l_pid;
+pid_t terminal_holder() {
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    range.l_start = terminal_byte;
+    range.l_len = 1;
+    if (!system_call([&] { return fcntl(device, F_GETLK, &range); }).ok()) return -1;
+    return range.l_type == F_UNLCK ? 0 : range.l_pid;
 }
 
 void set_key_mode() {
@@ -109,10 +123,14 @@ void set_key_mode() {
     set_attributes(keys);
 }
 
-// Takes the settings as found and enters key mode, with the lock already held.
+// Takes the settings as found and enters key mode, with the lock already held; the lock is
+// given up again if the settings cannot be had, so that it is held only in key mode.
 void enter_key_mode() {
     if (in_key_mode) return;
-    if (!system_call([] { return tcgetattr(keyboard, &settings_found); }).ok()) return;
+    if (!system_call([] { return tcgetattr(keyboard, &settings_found); }).ok()) {
+        unlock_terminal();
+        return;
+    }
     in_key_mode = 1;
     set_key_mode();
 }
@@ -173,20 +191,23 @@ class SignalsHeld {
     sigset_t before_;
 };
 
-// Waits until the terminal is ours, asking whoever holds it to let go: at once, or once the
-// key it waits for has come. Another pager may take the terminal first, so the asking goes
-// on, a few times a second. Called with every handled signal held; the ending ones are let
+// Waits until the terminal is ours: first behind whoever is next in line, then, next in
+// line ourselves, for the holder to let go, which it is asked to do at once, or once the key
+// it waits for has come. Called with every handled signal held; the ending ones are let
 // through while waiting.
 void wait_for_terminal() {
-    constexpr int ask_again_ms = 50;
-    while (!try_lock_terminal()) {
-        pid_t holder = lock_holder();
+    if (device < 0) return;
+    sigset_t all_held, during_wait = turn_signals();
+    sigprocmask(SIG_SETMASK, &during_wait, &all_held);
+    lock_byte(next_in_line_byte, F_WRLCK, F_SETLKW);
+    while (!lock_byte(terminal_byte, F_WRLCK, F_SETLK)) {
+        pid_t holder = terminal_holder();
         if (holder > 0) kill(holder, terminal_wanted_signal);
-        sigset_t all_held, during_wait = turn_signals();
-        sigprocmask(SIG_SETMASK, &during_wait, &all_held);
-        poll(nullptr, 0, ask_again_ms);
-        sigprocmask(SIG_SETMASK, &all_held, nullptr);
+        if (lock_byte(terminal_byte, F_WRLCK, F_SETLKW)) break;
+        poll(nullptr, 0, 50); // the system refused to wait (no locks left): ask again soon
     }
+    lock_byte(next_in_line_byte, F_UNLCK, F_SETLK);
+    sigprocmask(SIG_SETMASK, &all_held, nullptr);
     wanted_elsewhere = 0;
 }
 
@@ -198,26 +219,33 @@ void set_handler(int signal_number, void (*handler)(int), int flags) {
     sigaction(signal_number, &action, nullptr);
 }
 
+// The prompt of the stop taken off the screen, for whatever the terminal shows next: the
+// shell writes its notices where the cursor stands. In the background the screen is not ours.
+void erase_prompt() {
+    const char* text = erasure;
+    if (!at_stop || text == nullptr || !in_foreground()) return;
+    const std::size_t size = erasure_size;
+    system_call([&] { return ::write(STDOUT_FILENO, text, size); });
+}
+
 // Erases the prompt of the stop, restores the terminal, then lets the signal do what it
 // would have done without us: it stays pending while the handler runs and strikes by its
 // default action as it returns.
 void on_ending_signal(int signal_number) {
     int saved_errno = errno;
-    const char* text = erasure;
-    if (at_stop && text != nullptr) {
-        const std::size_t size = erasure_size;
-        system_call([&] { return ::write(STDOUT_FILENO, text, size); });
-    }
+    erase_prompt();
     leave_key_mode();
     set_handler(signal_number, SIG_DFL, 0);
     raise(signal_number);
     errno = saved_errno;
 }
 
-// Ctrl-Z: the terminal as found, and free, for whoever takes it while we are stopped. No
-// SA_RESTART: a key read it interrupts comes back, so that the prompt can be shown again.
+// Ctrl-Z: the prompt erased, the terminal as found, and free, for whoever takes it while we
+// are stopped. No SA_RESTART: a key read it interrupts comes back, so that the prompt can be
+// shown again.
 void on_stop_signal(int signal_number) {
     int saved_errno = errno;
+    erase_prompt();
     let_go();
     set_handler(signal_number, SIG_DFL, 0);
     sigset_t stop;

@@ -6,8 +6,9 @@
 // advisory lock on the terminal device: two pagers on one terminal (`a | lumvark | lumvark`)
 // take turns, and neither ever takes the other's key mode for the settings it found. One
 // that waits for the terminal asks the holder to let go (SIGURG); the holder does so at once,
-// unless it is waiting for a key itself, and then as soon as that key has come. The
-// terminal's own settings are given back on every way out, signals included.
+// unless it is waiting for a key itself, and then as soon as that key has come, and cannot
+// take the terminal back before the one that asked has had it. The terminal's own settings
+// are given back on every way out, signals included.
 #pragma once
 
 #include "platform/platform.hpp"
