@@ -77,8 +77,13 @@ std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capac
     return static_cast<std::ptrdiff_t>(length);
 }
 
+// On a terminal the stretch is gathered in the output buffer, with the line breaks put
+// between its chunks, and goes out before anything is waited for: one write for each read.
 std::size_t ConsoleStreams::pass_chunks(std::size_t most) {
+    gathering_ = on_terminal_ && !output_buffered_ && have_output_buffer();
     std::size_t passed = pass_chunks_held(most);
+    if (gathering_) flush();
+    gathering_ = false;
     hand_over_passed();
     return passed;
 }
@@ -93,7 +98,7 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
         const std::size_t held = input_start_ - passed_start_;
         // Most chunks are told quickly, many at a time, as far as the block has room.
         const std::size_t budget =
-            output_buffered_ ? stream_buffer_size - output_used_ - held : SIZE_MAX;
+            buffering() ? stream_buffer_size - output_used_ - held : SIZE_MAX;
         FastChunks fast =
             cutter_.fast_chunks(input_ + input_start_, available, most - passed, budget);
         if (fast.chunks != 0) {
@@ -104,15 +109,19 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
         }
         ChunkEnd end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room);
         if (!end.complete) {
-            hand_over_passed(); // before the read, which may wait
+            // Out before the read, which may wait.
+            if (gathering_)
+                flush();
+            else
+                hand_over_passed();
             refill_input();
             continue;
         }
         if (end.length == 0) break; // the end of the input
         if (on_terminal_ && terminal_columns_ && end.holds_tab && row_open_) {
             hand_over_passed();
-            put("\n", 1); // the tab's stops count from the start of a row
-        } else if (output_buffered_ && output_used_ + held + end.length > stream_buffer_size) {
+            collect("\n", 1); // the tab's stops count from the start of a row
+        } else if (buffering() && output_used_ + held + end.length > stream_buffer_size) {
             // The block is full: what it holds goes out, as one write.
             if (output_used_ == 0) {
                 put(input_ + passed_start_, held);
@@ -201,7 +210,7 @@ bool ConsoleStreams::write_text(const char* text, std::size_t size) {
 // first, and the text is collected in the emptied buffer, or written directly if it is
 // larger than the whole buffer.
 bool ConsoleStreams::collect(const char* text, std::size_t size) {
-    if (!output_buffered_ || !have_output_buffer()) return put(text, size);
+    if (!buffering() || !have_output_buffer()) return put(text, size);
     bool flushed = true;
     if (size > stream_buffer_size - output_used_) flushed = flush();
     if (size > stream_buffer_size) return put(text, size) && flushed;
@@ -215,7 +224,7 @@ bool ConsoleStreams::have_output_buffer() {
     output_.reset(new (std::nothrow) char[stream_buffer_size]);
     // Without a buffer every text goes out at once, as on a terminal.
     if (!output_) output_buffered_ = false;
-    return output_buffered_;
+    return output_ != nullptr;
 }
 
 bool ConsoleStreams::flush() {

@@ -34,8 +34,9 @@ class ConsoleStreams {
 
     // Passes up to `most` chunks of standard input on to standard output, straight from the
     // input buffer: the same chunks, bytes and blocks as read_text_line with a line buffer of
-    // line_buffer_size and write_text, chunk by chunk, would give, but on a terminal in as few
-    // writes as the chunks allow, each out before anything is waited for. Yields how many
+    // line_buffer_size and write_text, chunk by chunk, would give, but on a terminal in one
+    // write for each read of input (or 5120 characters), out before anything is waited for,
+    // and the line breaks a terminal needs before a chunk with a tab included. Yields how many
     // chunks it passed on: fewer than `most` only once the input has ended or the output
     // failed.
     std::size_t pass_chunks(std::size_t most);
@@ -80,14 +81,16 @@ class ConsoleStreams {
     bool collect(const char* text, std::size_t size);
     bool put(const char* bytes, std::size_t size);
     bool have_output_buffer();
+    bool buffering() const { return output_buffered_ || gathering_; }
 
     Platform& platform_;
     ChunkCutter cutter_;
     TextMode input_mode_;
     TextMode output_mode_;
     bool output_buffered_;
-    bool on_terminal_;      // standard output is a character device
-    bool terminal_columns_; // whose rows are measured as a terminal shows them
+    bool gathering_ = false; // a stretch for the terminal, out in one write for each read
+    bool on_terminal_;       // standard output is a character device
+    bool terminal_columns_;  // whose rows are measured as a terminal shows them
     bool input_ended_ = false;
     bool row_open_ = false; // the last chunk written did not end its row
     const char* prompt_ = nullptr;

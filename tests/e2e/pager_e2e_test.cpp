@@ -132,8 +132,9 @@ TEST(Pager, CtrlZStopsWithTheTerminalRestoredAndGoesOnInKeyMode) {
     EXPECT_TRUE(same_settings(session.terminal_settings(), key_mode)) << "back in key mode";
     session.type("q"); // the same stop, answered now
     EXPECT_TRUE(exited_with(session.wait(), 0));
-    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + more + erase_more))
-        << "the prompt shown again after fg";
+    EXPECT_EQ(session.terminal(),
+              on_terminal(banner + lines(1, 23) + more + erase_more + more + erase_more))
+        << "the prompt erased for the shell's notice, and shown again after fg";
     EXPECT_TRUE(same_settings(session.terminal_settings(), before));
 }
 

@@ -50,8 +50,9 @@ TEST(Terminal, StoppedMovedToTheBackgroundAndBackLeavesTheShellItsSettings) {
     EXPECT_FALSE(same_settings(session.terminal_settings(), before)) << "key mode again";
     session.type("q"); // one key, no Enter
     EXPECT_TRUE(exited_with(session.wait(), 0));
-    EXPECT_EQ(session.terminal(), on_terminal(banner + lines(1, 23) + more + more + erase_more))
-        << "the prompt shown again once back in the foreground";
+    EXPECT_EQ(session.terminal(),
+              on_terminal(banner + lines(1, 23) + more + erase_more + more + erase_more))
+        << "the prompt erased at the stop, and shown again once back in the foreground";
     EXPECT_TRUE(same_settings(session.terminal_settings(), before))
         << "as found, not as the shell had it";
 }

@@ -115,6 +115,29 @@ TEST(PassChunks, PassesTheChunksReadTextLineCutsHoweverManyAreAskedFor) {
     }
 }
 
+#if LUMVARK_UTF8
+// Long lines whose rest holds a tab: the terminal needs a line break before each rest, and
+// the stretch still goes out in one write for each read, before the next read.
+TEST(PassChunks, OnATerminalAStretchGoesOutInOneWriteForEachRead) {
+    const std::string line = std::string(100, 'x') + "\tb\n";
+    std::string input, shown;
+    for (int i = 0; i < 10; ++i) {
+        input += line;
+        shown += std::string(80, 'x') + "\n" + std::string(20, 'x') + "\tb\n";
+    }
+    ScriptedPlatform platform;
+    platform.output_kind = HandleKind::character_device;
+    script_input(platform, input, {input.size() / 2});
+    ConsoleStreams console(platform);
+    EXPECT_EQ(console.pass_chunks(100), 20u);
+    EXPECT_EQ(platform.written, shown);
+    const std::size_t first = (input.size() / 2 / line.size()) * (line.size() + 1);
+    EXPECT_EQ(platform.write_sizes, (std::vector<std::size_t>{first, shown.size() - first}))
+        << "the whole lines of each read, then the rest";
+    EXPECT_EQ(platform.read_sizes.size(), 3u);
+}
+#endif
+
 #if LUMVARK_UTF8 && (LUMVARK_SSE2_CUTS || LUMVARK_AVX2_CUTS)
 // Every width this build has, whichever the processor here makes the program use.
 std::vector<std::pair<const char*, VectorCuts>> every_width() {
