@@ -17,6 +17,8 @@ have g++ || needed+=(g++)
 have make || needed+=(make)
 [ -n "$(find /usr/lib* /usr/share -name GTestConfig.cmake -print -quit 2>/dev/null)" ] || needed+=(libgtest-dev)
 [ -f /usr/include/utf8proc.h ] || needed+=(libutf8proc-dev)
+# The stream benchmark (bench/), built with everything else.
+[ -f /usr/include/benchmark/benchmark.h ] || needed+=(libbenchmark-dev)
 # The screen tests draw the output with this terminal emulator, run by Debian's own python3.
 /usr/bin/python3 -c "import pyte" 2>/dev/null || needed+=(python3-pyte)
 if [ "${1:-}" = "--ci" ]; then
