@@ -140,6 +140,13 @@ Pipe open_pipe(bool program_reads) {
         dup2(output, 1);
     else
         close(1);
+    // Every signal at its default and none held, however the tests were started: a shell
+    // without job control starts its background commands with SIGINT and SIGQUIT ignored.
+    for (int signal_number = 1; signal_number < NSIG; ++signal_number)
+        if (signal_number != SIGKILL && signal_number != SIGSTOP) signal(signal_number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, options.sigpipe_ignored ? SIG_IGN : SIG_DFL);
     rlimit no_core{0, 0}; // tests end it by signals that would leave cores behind
     setrlimit(RLIMIT_CORE, &no_core);
