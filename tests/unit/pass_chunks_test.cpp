@@ -64,9 +64,12 @@ std::string random_text(std::mt19937& random, std::size_t size) {
     for (int i = 0; i < 4; ++i)
         palette.push_back(kinds[random() % kinds.size()]);
     palette.push_back(" ");
+    if (random() % 4 == 0) palette = {"a", "e", " ", "Z"}; // plain ASCII, the most common text
     std::string text;
     while (text.size() < size) {
-        const std::size_t line = random() % 4 == 0 ? random() % 400 : 60 + random() % 50;
+        const std::size_t line = random() % 4 == 0   ? random() % 400
+                                 : random() % 2 == 0 ? random() % 60
+                                                     : 60 + random() % 50;
         for (std::size_t i = 0; i < line; ++i)
             text += random() % 8 == 0 ? palette[random() % palette.size()] : palette[0];
         text += '\n';
@@ -179,8 +182,11 @@ TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
                         << name << ", round " << round << " at " << at << ": out of bytes";
                 }
                 // Chunks many at a time: each the careful cut's.
+                // Within a budget of bytes that may end inside a line.
+                const std::size_t budget = round % 2 == 0 ? 5000 : random() % 400;
                 const FastChunks fast =
-                    cuts.fast_chunks(text.data() + at, available, 30, 5000, &leads);
+                    cuts.fast_chunks(text.data() + at, available, 30, budget, &leads);
+                ASSERT_LE(fast.bytes, budget) << name << ", round " << round << " at " << at;
                 std::size_t end = at;
                 for (std::size_t i = 0; i < fast.chunks; ++i) {
                     const ChunkEnd next =
@@ -193,7 +199,7 @@ TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
                     << ::testing::PrintToString(text.substr(at, 300));
                 // And bytes that are each a column.
                 const FastChunks bytewise =
-                    cuts.fast_chunks(text.data() + at, available, 30, 5000, nullptr);
+                    cuts.fast_chunks(text.data() + at, available, 30, budget, nullptr);
                 end = at;
                 for (std::size_t i = 0; i < bytewise.chunks; ++i)
                     end += single_bytes.cut(text.data() + end, size - end, false, room).length;

@@ -89,6 +89,20 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
             feeds &= low_bits(end - at);
             odd &= low_bits(end - at);
         }
+        // The common word, printable text and short lines: counted by its line feeds alone.
+        if (odd == 0) {
+            if (feeds == 0) {
+                if (seen - line < longest) continue;
+            } else if (at + first_bit(feeds) - line < longest) {
+                const auto lines = static_cast<std::size_t>(count_bits(feeds));
+                if (taken.chunks + lines < most) {
+                    taken.chunks += lines;
+                    taken.bytes = line = at + last_bit(feeds) + 1;
+                    line_plain = true;
+                    continue;
+                }
+            }
+        }
         if (odd != 0 && terminal_columns && first_tab == SIZE_MAX) {
             const Word tabs = byte_mask<Blocks>(bytes + at, '\t') & low_bits(seen - at);
             if (tabs != 0) first_tab = at + first_bit(tabs);
@@ -246,7 +260,6 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     const std::size_t end = available < budget ? available : budget;
     const bool terminal_columns = leads != nullptr;
-    const UnitClassifier<Blocks> classify(terminal_columns ? *leads : PlainLeads{});
     FastChunks taken;
     while (taken.chunks < most) {
         const Lines lines = simple_lines<Blocks>(bytes + taken.bytes, end - taken.bytes,
@@ -255,9 +268,10 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
         taken.bytes += lines.bytes;
         if (lines.at_end || taken.chunks == most || !terminal_columns) break;
         // A line that is not simple: its rows, and those of the lines after it, while plain.
+        // The classifier is made here, not for runs of simple lines that never need it.
         const FastChunks rows =
             plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes, end - taken.bytes,
-                               most - taken.chunks, classify);
+                               most - taken.chunks, UnitClassifier<Blocks>(*leads));
         if (rows.chunks == 0) break;
         taken.chunks += rows.chunks;
         taken.bytes += rows.bytes;
