@@ -155,55 +155,74 @@ std::vector<std::pair<const char*, VectorCuts>> every_width() {
     return widths;
 }
 
-TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
-    std::mt19937 random(20261216);
-    const PlainLeads leads = plain_leads();
+// At every place in `text`, the quick cuts of one width end each chunk where the careful cut
+// ends it, within a budget of bytes that may end inside a line.
+void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string text,
+                         const std::string& label, std::size_t budget) {
+    static const PlainLeads leads = plain_leads();
     const std::size_t room = line_buffer_size - 1;
     const ChunkCutter single_bytes(Characters::single_byte);
+    text.resize(text.size() + chunk_read_slack, '\n'); // read past the end, never used
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size() - chunk_read_slack;
+    for (std::size_t at = 0; at < size; ++at) {
+        const std::size_t available = size - at;
+        const ChunkEnd careful = cut_by_terminal_columns(bytes + at, available, false, room);
+        const FastChunks plain = cuts.plain_row(bytes + at, available, leads);
+        if (plain.chunks == 1) {
+            ASSERT_TRUE(careful.complete && plain.bytes == careful.length)
+                << name << ", " << label << " at " << at << ": " << plain.bytes << " bytes, not "
+                << careful.length << " of " << ::testing::PrintToString(text.substr(at, available));
+        }
+        if (plain.out_of_bytes) {
+            ASSERT_FALSE(careful.complete)
+                << name << ", " << label << " at " << at << ": out of bytes";
+        }
+        // Chunks many at a time: each the careful cut's.
+        const FastChunks fast = cuts.fast_chunks(text.data() + at, available, 30, budget, &leads);
+        ASSERT_LE(fast.bytes, budget) << name << ", " << label << " at " << at;
+        std::size_t end = at;
+        for (std::size_t i = 0; i < fast.chunks; ++i) {
+            const ChunkEnd next = cut_by_terminal_columns(bytes + end, size - end, false, room);
+            ASSERT_TRUE(next.complete) << name << ", " << label << " at " << at;
+            end += next.length;
+        }
+        ASSERT_EQ(end - at, fast.bytes) << name << ", " << label << " at " << at << ": "
+                                        << ::testing::PrintToString(text.substr(at, 300));
+        // And bytes that are each a column.
+        const FastChunks bytewise =
+            cuts.fast_chunks(text.data() + at, available, 30, budget, nullptr);
+        end = at;
+        for (std::size_t i = 0; i < bytewise.chunks; ++i)
+            end += single_bytes.cut(text.data() + end, size - end, false, room).length;
+        ASSERT_EQ(end - at, bytewise.bytes) << name << ", single bytes, " << label;
+    }
+}
+
+TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
+    std::mt19937 random(20261216);
     for (const auto& [name, cuts] : every_width()) {
         for (int round = 0; round < 300; ++round) {
-            std::string text = random_text(random, 600);
-            text.resize(text.size() + chunk_read_slack, '\n'); // read past the end, never used
-            const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-            const std::size_t size = text.size() - chunk_read_slack;
-            for (std::size_t at = 0; at < size; ++at) {
-                const std::size_t available = size - at;
-                const ChunkEnd careful =
-                    cut_by_terminal_columns(bytes + at, available, false, room);
-                const FastChunks plain = cuts.plain_row(bytes + at, available, leads);
-                if (plain.chunks == 1) {
-                    ASSERT_TRUE(careful.complete && plain.bytes == careful.length)
-                        << name << ", round " << round << " at " << at << ": " << plain.bytes
-                        << " bytes, not " << careful.length << " of "
-                        << ::testing::PrintToString(text.substr(at, available));
-                }
-                if (plain.out_of_bytes) {
-                    ASSERT_FALSE(careful.complete)
-                        << name << ", round " << round << " at " << at << ": out of bytes";
-                }
-                // Chunks many at a time: each the careful cut's.
-                // Within a budget of bytes that may end inside a line.
-                const std::size_t budget = round % 2 == 0 ? 5000 : random() % 400;
-                const FastChunks fast =
-                    cuts.fast_chunks(text.data() + at, available, 30, budget, &leads);
-                ASSERT_LE(fast.bytes, budget) << name << ", round " << round << " at " << at;
-                std::size_t end = at;
-                for (std::size_t i = 0; i < fast.chunks; ++i) {
-                    const ChunkEnd next =
-                        cut_by_terminal_columns(bytes + end, size - end, false, room);
-                    ASSERT_TRUE(next.complete) << name << ", round " << round << " at " << at;
-                    end += next.length;
-                }
-                ASSERT_EQ(end - at, fast.bytes)
-                    << name << ", round " << round << " at " << at << ": "
-                    << ::testing::PrintToString(text.substr(at, 300));
-                // And bytes that are each a column.
-                const FastChunks bytewise =
-                    cuts.fast_chunks(text.data() + at, available, 30, budget, nullptr);
-                end = at;
-                for (std::size_t i = 0; i < bytewise.chunks; ++i)
-                    end += single_bytes.cut(text.data() + end, size - end, false, room).length;
-                ASSERT_EQ(end - at, bytewise.bytes) << name << ", single bytes, round " << round;
+            const std::string text = random_text(random, 600);
+            const std::size_t budget = round % 2 == 0 ? 5000 : random() % 400;
+            expect_careful_cuts(name, cuts, text, "round " + std::to_string(round), budget);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// A row of 79 columns, then a character cut short whose lead is the last of its word or next
+// to it: whether it takes one column or two is known only from the word after.
+TEST(VectorCuts, ACharacterCutShortAtTheEndOfAWordIsMeasuredWithCare) {
+    for (const auto& [name, cuts] : every_width()) {
+        for (const char* cut_short : {"\xE4\xB8", "\xE5\xAE", "\xD1"}) {
+            for (int letters = 0; letters <= 79; ++letters) {
+                std::string text;
+                for (int i = 0; i < letters; ++i)
+                    text += "\xD1\x8F"; // two bytes, one column
+                text += std::string(79 - letters, 'a') + cut_short + "x\n";
+                expect_careful_cuts(name, cuts, text, std::to_string(letters) + " letters", 5000);
+                if (HasFatalFailure()) return;
             }
         }
     }

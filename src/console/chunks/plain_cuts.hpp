@@ -160,72 +160,76 @@ std::size_t unit_past(Word starts, Word wide, int left, std::size_t from, std::s
     return low;
 }
 
-// A window of plain text: where its units start, which of them are wide, its line feeds, and
+// A word of plain text: where its units start, which of them are wide, its line feeds, and
 // where plain text stops in it.
-struct PlainWindow {
+struct PlainWord {
     Word starts;
     Word wide;
     Word feeds;
+    Word unsure; // leads whose last bytes are in the next word, not yet known to be whole
     std::size_t stop;
 };
 
-constexpr std::size_t window_step = word_size - 2;
-
+// `carried`: the continuation bytes that characters of the word before claim in this one; on
+// return, those that this word's characters claim in the next.
 template <class Blocks>
-PlainWindow plain_window(const unsigned char* at, std::size_t left,
-                         const UnitClassifier<Blocks>& classify, Word& claimed_before) {
+PlainWord plain_word(const unsigned char* at, std::size_t left,
+                     const UnitClassifier<Blocks>& classify, Word& carried) {
     const UnitMasks masks = classify(at);
     const Word there = low_bits(left);
     Word stops = masks.controls | ~there;
-    Word starts = ~Word{0};
-    if ((masks.high | claimed_before) != 0) {
-        const Word leads_here = masks.leads & low_bits(window_step);
-        const Word wide_here = masks.wide & low_bits(window_step);
-        const Word claims = (leads_here << 1) | (wide_here << 2);
-        // Where plain text ends but for a line feed: a control character, a lead of another
-        // kind, a character cut short or a continuation byte of none, the end of the bytes.
-        const Word unclaimed = (masks.continuations & there) ^ (claims | claimed_before);
-        const Word broken = unclaimed | (leads_here & (unclaimed >> 1)) |
-                            (wide_here & (unclaimed >> 2)); // and the lead of a broken one
-        stops |= (masks.high & ~masks.continuations & ~masks.leads) | broken;
-        claimed_before = claims >> window_step;
-        starts = ~masks.high | masks.leads;
+    if ((masks.high | carried) == 0) { // ASCII alone
+        const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
+        return {~Word{0}, 0, masks.line_feeds & low_bits(stop), 0, stop};
     }
-    const std::size_t stop = stops == 0 ? window_step : std::min(first_bit(stops), window_step);
-    return {starts, masks.wide, masks.line_feeds & low_bits(stop), stop};
+    const Word claims = (masks.leads << 1) | (masks.wide << 2);
+    // Where plain text ends but for a line feed: a control character, a lead of another kind,
+    // a character cut short or a continuation byte of none, the end of the bytes.
+    const Word unclaimed = (masks.continuations & there) ^ (claims | carried);
+    const Word broken = unclaimed | (masks.leads & (unclaimed >> 1)) |
+                        (masks.wide & (unclaimed >> 2)); // and the lead of a broken one
+    stops |= (masks.high & ~masks.continuations & ~masks.leads) | broken;
+    carried = (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
+    const Word unsure =
+        (masks.leads & ~low_bits(word_size - 1)) | (masks.wide & ~low_bits(word_size - 2));
+    const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
+    return {~masks.high | masks.leads, masks.wide, masks.line_feeds & low_bits(stop),
+            unsure & low_bits(stop), stop};
+}
+
+// The columns of the units of `word` from `from` to `to`.
+int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
+    const Word span = low_bits(to) & ~low_bits(from);
+    return count_bits(word.starts & span) + count_bits(word.wide & span);
 }
 
 // The rows at `text` while its units are plain: printable ASCII, and characters whose lead
 // says their width (see PlainLeads), line after line. Up to `most` rows, each ending within
 // `end` bytes, a line's last with its line feed; they stop before a unit that is not plain,
-// which is for the careful cut. Looked at through windows of a word that move on by
-// window_step bytes, so that every character counted has all its bytes in the window.
+// which is for the careful cut. A word at a time; a line that lies wholly in one word is
+// shorter than a row and so one chunk, told by its line feed alone.
 template <class Blocks>
 FastChunks plain_rows(const unsigned char* text, std::size_t available, std::size_t end,
                       std::size_t most, const UnitClassifier<Blocks>& classify) {
     FastChunks taken;
-    int columns = 0;         // of the row looked at, which starts at taken.bytes
-    Word claimed_before = 0; // continuation bytes of characters counted in the window before
-    for (std::size_t at = 0; at < available; at += window_step) {
-        const PlainWindow window =
-            plain_window<Blocks>(text + at, available - at, classify, claimed_before);
-        Word feeds = window.feeds;
+    int columns = 0;  // of the row looked at, which starts at taken.bytes
+    Word carried = 0; // continuation bytes claimed by characters of the word before
+    for (std::size_t at = 0; at < available; at += word_size) {
+        const PlainWord word = plain_word<Blocks>(text + at, available - at, classify, carried);
+        Word feeds = word.feeds;
         std::size_t from = taken.bytes > at ? taken.bytes - at : 0;
         for (;;) {
             // A span of plain units, up to a line feed or the stop.
-            const std::size_t span_end = feeds != 0 ? first_bit(feeds) : window.stop;
+            const std::size_t span_end = feeds != 0 ? first_bit(feeds) : word.stop;
             for (;;) {
-                const Word span = low_bits(span_end) & ~low_bits(from);
-                const int span_columns =
-                    count_bits(window.starts & span) + count_bits(window.wide & span);
+                const int span_columns = columns_between(word, from, span_end);
                 if (columns + span_columns <= chunk_columns) {
                     columns += span_columns;
                     break;
                 }
-                // A row ends before the unit that goes past it.
-                from =
-                    unit_past(window.starts, window.wide, chunk_columns - columns, from, span_end);
-                if (at + from > end) return taken;
+                // A row ends before the unit that goes past it, once that unit is known.
+                from = unit_past(word.starts, word.wide, chunk_columns - columns, from, span_end);
+                if (at + from > end || (word.unsure >> from & 1) != 0) return taken;
                 taken.bytes = at + from;
                 columns = 0;
                 if (++taken.chunks == most) return taken;
@@ -238,9 +242,17 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
             if (++taken.chunks == most) return taken;
             from = span_end + 1;
             feeds &= feeds - 1;
+            // The lines that end later in the word lie wholly in it: a chunk each.
+            const auto lines = static_cast<std::size_t>(count_bits(feeds));
+            if (lines != 0 && taken.chunks + lines < most && at + last_bit(feeds) + 1 <= end) {
+                taken.chunks += lines;
+                from = last_bit(feeds) + 1;
+                taken.bytes = at + from;
+                feeds = 0;
+            }
         }
-        if (window.stop == window_step) continue;
-        taken.out_of_bytes = at + window.stop == available; // else a unit for the careful cut
+        if (word.stop == word_size) continue;
+        taken.out_of_bytes = at + word.stop == available; // else a unit for the careful cut
         return taken;
     }
     taken.out_of_bytes = true;
