@@ -107,7 +107,9 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
             row_open_ = input_[input_start_ - 1] != '\n';
             continue;
         }
-        ChunkEnd end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room);
+        ChunkEnd end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room,
+                                   fast.needs_care ? ChunkCutter::Tried::quick_ways
+                                                   : ChunkCutter::Tried::nothing);
         if (!end.complete) {
             // Out before the read, which may wait.
             if (gathering_)

@@ -31,7 +31,7 @@ ChunkCutter::ChunkCutter(Characters characters)
 }
 
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
-                          std::size_t room) const {
+                          std::size_t room, Tried tried) const {
 #if LUMVARK_UTF8
     if (characters_ == Characters::utf8) {
         // Fewer bytes than a row has columns, without a line feed or a tab, cannot make a
@@ -41,7 +41,7 @@ ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_en
             std::memchr(text, '\t', available) == nullptr)
             return {0, false};
         const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-        if (vector_cuts_.plain_row != nullptr) {
+        if (vector_cuts_.plain_row != nullptr && tried == Tried::nothing) {
             const FastChunks plain = vector_cuts_.plain_row(bytes, available, plain_leads_);
             if (plain.chunks == 1 && plain.bytes <= room) return {plain.bytes, true};
             // Plain to the end of the bytes there, with room to spare: more are needed.

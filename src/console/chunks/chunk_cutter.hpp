@@ -21,7 +21,11 @@ class ChunkCutter {
     // The chunk at `text`, of at most `room` bytes: see ChunkEnd. `available` bytes are
     // there, and may be read up to chunk_read_slack bytes further; with `input_ended`
     // nothing follows them. A chunk is complete whenever 2 * room + 1 bytes are there.
-    ChunkEnd cut(const char* text, std::size_t available, bool input_ended, std::size_t room) const;
+    // With `tried`, fast_chunks() has just met a unit there that needs care: the quick ways
+    // are not tried again.
+    enum class Tried { nothing, quick_ways };
+    ChunkEnd cut(const char* text, std::size_t available, bool input_ended, std::size_t room,
+                 Tried tried = Tried::nothing) const;
 
     // The chunks at `text` that can be told quickly: see VectorCuts::fast_chunks. It may
     // take fewer than there are, none where the processor offers no quicker way than cut().

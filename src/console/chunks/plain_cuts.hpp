@@ -252,7 +252,8 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
             }
         }
         if (word.stop == word_size) continue;
-        taken.out_of_bytes = at + word.stop == available; // else a unit for the careful cut
+        taken.out_of_bytes = at + word.stop == available;
+        taken.needs_care = !taken.out_of_bytes;
         return taken;
     }
     taken.out_of_bytes = true;
@@ -284,7 +285,10 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
         const FastChunks rows =
             plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes, end - taken.bytes,
                                most - taken.chunks, UnitClassifier<Blocks>(*leads));
-        if (rows.chunks == 0) break;
+        if (rows.chunks == 0) {
+            taken.needs_care = rows.needs_care;
+            break;
+        }
         taken.chunks += rows.chunks;
         taken.bytes += rows.bytes;
     }
