@@ -120,9 +120,9 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
             continue;
         }
         if (end.length == 0) break; // the end of the input
-        if (on_terminal_ && terminal_columns_ && end.holds_tab && row_open_) {
+        if (end.holds_tab && tab_would_continue_row()) {
             hand_over_passed();
-            collect("\n", 1); // the tab's stops count from the start of a row
+            collect("\n", 1);
         } else if (buffering() && output_used_ + held + end.length > stream_buffer_size) {
             // The block is full: what it holds goes out, as one write.
             if (output_used_ == 0) {
@@ -202,8 +202,7 @@ bool ConsoleStreams::write_text(const char* text) {
 bool ConsoleStreams::write_text(const char* text, std::size_t size) {
     if (size == 0) return true;
     hand_over_passed();
-    if (on_terminal_ && terminal_columns_ && row_open_ && std::memchr(text, '\t', size) != nullptr)
-        put("\n", 1); // the tab's stops count from the start of a row
+    if (tab_would_continue_row() && std::memchr(text, '\t', size) != nullptr) collect("\n", 1);
     row_open_ = text[size - 1] != '\n';
     return collect(text, size);
 }

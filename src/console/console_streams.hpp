@@ -82,6 +82,9 @@ class ConsoleStreams {
     bool put(const char* bytes, std::size_t size);
     bool have_output_buffer();
     bool buffering() const { return output_buffered_ || gathering_; }
+    // A tab's stops count from the start of a row: on a terminal, a text with a tab that
+    // would continue a row starts a row of its own.
+    bool tab_would_continue_row() const { return on_terminal_ && terminal_columns_ && row_open_; }
 
     Platform& platform_;
     ChunkCutter cutter_;

@@ -3,9 +3,6 @@
 // each width of vector.
 #pragma once
 
-#include <algorithm>
-#include <cstring>
-
 #include "console/chunks/block_masks.hpp"
 
 namespace lumvark {
@@ -23,13 +20,8 @@ std::size_t last_bit(Word bits) {
     return word_size - 1 - static_cast<std::size_t>(__builtin_clzll(bits));
 }
 
-// Whole lines, as many chunks as they make, found by their line feeds: lines of fewer bytes
-// than a row has columns (line feed left out), one chunk each, and lines of any length whose
-// bytes are each a column, a row of 80 a chunk. With `terminal_columns` (UTF-8 measured as a
-// terminal shows it) a short line must hold no tab, which takes its columns, only printable
-// ASCII is a column a byte, and a full row takes its line feed; otherwise every byte is a
-// column. Up to `most` chunks, within `end` bytes; `at_end`: stopped by the end of the bytes
-// it may take, not by a line.
+// Chunks taken by their line feeds: how many, their bytes, and whether the end of the bytes
+// that could be taken stopped the taking.
 struct Lines {
     std::size_t chunks = 0;
     std::size_t bytes = 0;
@@ -66,6 +58,13 @@ Lines lines_before(const unsigned char* bytes, std::size_t before, bool terminal
     return kept;
 }
 
+// Whole lines, as many chunks as they make, found by their line feeds: lines of fewer bytes
+// than a row has columns (line feed left out), one chunk each, and lines of any length whose
+// bytes are each a column, a row of 80 a chunk. With `terminal_columns` (UTF-8 measured as a
+// terminal shows it) a short line must hold no tab, which takes its columns, only printable
+// ASCII is a column a byte, and a full row takes its line feed; otherwise every byte is a
+// column. Up to `most` chunks, within `end` bytes; `at_end`: stopped by the end of the bytes
+// it may take, not by a line.
 template <class Blocks>
 Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most,
                    bool terminal_columns) {

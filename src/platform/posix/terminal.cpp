@@ -74,12 +74,17 @@ void set_attributes(const termios& settings) {
 constexpr off_t terminal_byte = 0;
 constexpr off_t next_in_line_byte = 1;
 
-bool lock_byte(off_t byte, short type, int command) {
+struct flock byte_range(off_t byte, short type) {
     struct flock range {};
     range.l_type = type;
     range.l_whence = SEEK_SET;
     range.l_start = byte;
     range.l_len = 1;
+    return range;
+}
+
+bool lock_byte(off_t byte, short type, int command) {
+    struct flock range = byte_range(byte, type);
     return system_call([&] { return fcntl(device, command, &range); }).ok();
 }
 
@@ -97,11 +102,7 @@ void unlock_terminal() {
 }
 
 pid_t terminal_holder() {
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    range.l_start = terminal_byte;
-    range.l_len = 1;
+    struct flock range = byte_range(terminal_byte, F_WRLCK);
     if (!system_call([&] { return fcntl(device, F_GETLK, &range); }).ok()) return -1;
     return range.l_type == F_UNLCK ? 0 : range.l_pid;
 }
