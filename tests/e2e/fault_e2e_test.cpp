@@ -74,9 +74,11 @@ TEST(Faults, StopContinueStormLosesNothing) {
         kill(session.pid(), SIGCONT);
     });
     bool fed = session.feed(std::string_view(text).substr(4096));
-    session.close_input();
+    // Calm before the end of the input: a program that ends while signals still fly can hang
+    // in the leak check of a sanitizer build, whose tracer's stop a continue cancels.
     storming = false;
     storm.join();
+    session.close_input();
     ASSERT_TRUE(fed);
     EXPECT_TRUE(exited_with(session.wait(), 0));
     const std::string output = session.output();
