@@ -474,8 +474,17 @@ bool Session::wait_for_key_read(int waiting_their_turn) {
 bool Session::wait_for_input_read() {
     auto until = deadline();
     while (!past(until) && running()) {
-        if (blocked_reading(pid_, false)) return true;
+        if (options_.shell_command.empty() ? blocked_reading(pid_, false)
+                                           : any_blocked_reading_input())
+            return true;
         pump(2);
+    }
+    return false;
+}
+
+bool Session::any_blocked_reading_input() {
+    for (pid_t pid : processes_of_session(waited_)) {
+        if (pid != waited_ && blocked_reading(pid, false)) return true;
     }
     return false;
 }

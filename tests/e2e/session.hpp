@@ -58,7 +58,7 @@ class Session {
     // wait for their turn at the terminal.
     bool wait_for_key_read(int waiting_their_turn = -1);
     pid_t key_reader() const { return key_reader_; } // the process whose key read was awaited
-    // Blocks until the program waits on its input.
+    // Blocks until the program waits on its input; with a shell command, any of its processes.
     bool wait_for_input_read();
     void type(std::string_view keys);
 
@@ -100,6 +100,7 @@ class Session {
     bool read_packets();
     bool blocked_reading(pid_t pid, bool keyboard);
     bool any_blocked_reading_a_key(int waiting_their_turn);
+    bool any_blocked_reading_input();
     long reads_done(); // read calls the program's processes have completed
 
     long reads_when_typed_ = -1;

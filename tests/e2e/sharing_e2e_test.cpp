@@ -62,6 +62,9 @@ TEST(Sharing, PagersThatBothWantKeysGetThemInTurn) {
     const termios before = session.settings_at_start();
     ASSERT_TRUE(session.wait_for_key_read());
     const pid_t first = session.key_reader();
+    // Started, past taking the keyboard: slowed down enough, the second pager could otherwise
+    // start only once the first had had all its keys.
+    ASSERT_TRUE(session.wait_for_input_read()) << "the second pager waits for its text";
     // The first pager's stops fill its first block of output; then the second one stops too.
     for (int keys = 0; session.key_reader() == first; ++keys) {
         ASSERT_LT(keys, 200) << "the second pager never got a key";
