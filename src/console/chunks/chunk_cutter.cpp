@@ -31,7 +31,7 @@ ChunkCutter::ChunkCutter(Characters characters)
 }
 
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
-                          std::size_t room, Tried tried) const {
+                          std::size_t room, [[maybe_unused]] Tried tried) const {
 #if LUMVARK_UTF8
     if (characters_ == Characters::utf8) {
         // Fewer bytes than a row has columns, without a line feed or a tab, cannot make a
