@@ -28,11 +28,12 @@ struct Lines {
     bool at_end = false;
 };
 
+constexpr auto row_columns = static_cast<std::size_t>(chunk_columns);
+
 // The chunks a line of `length` bytes, each a column, and its line feed make.
 std::size_t rows_of(std::size_t length, bool terminal_columns) {
-    const auto row = static_cast<std::size_t>(chunk_columns);
-    if (!terminal_columns) return length / row + 1;
-    return length <= row ? 1 : (length + row - 1) / row;
+    if (!terminal_columns) return length / row_columns + 1;
+    return length <= row_columns ? 1 : (length + row_columns - 1) / row_columns;
 }
 
 // The place of the `count`-th bit of `bits` (counted from 1).
@@ -58,27 +59,66 @@ Lines lines_before(const unsigned char* bytes, std::size_t before, bool terminal
     return kept;
 }
 
+// Where a run of common words ends, from `at`: whole words of printable text and line feeds,
+// counted by their line feeds alone. `line` is where the line looked at starts, `plain`
+// whether its bytes before `at` are each a column, and `chunks` how many were taken; they
+// move on with the run, which leaves room for at least one more chunk below `most`. See
+// simple_lines for `terminal_columns`.
+template <class Blocks, bool terminal_columns>
+std::size_t common_words(const unsigned char* bytes, std::size_t at, std::size_t end,
+                         std::size_t most, std::size_t& line, bool& plain, std::size_t& chunks) {
+    constexpr std::size_t longest = terminal_columns ? row_columns + 1 : row_columns;
+    std::size_t start = line, taken = chunks; // in registers, for the loop
+    bool start_plain = plain;
+    for (; at + word_size <= end; at += word_size) {
+        const LineMasks masks = line_masks<Blocks>(bytes + at, terminal_columns);
+        Word feeds = masks.line_feeds;
+        if ((masks.special & ~feeds) != 0) break;
+        if (feeds == 0) {
+            if (!start_plain && at + word_size - start >= longest) break;
+            continue;
+        }
+        const std::size_t first = at + first_bit(feeds);
+        std::size_t lines = 1;
+        if (first - start >= longest) {
+            if (!start_plain) break;
+            lines = rows_of(first - start, terminal_columns);
+        }
+        lines += static_cast<std::size_t>(count_bits(feeds)) - 1;
+        if (taken + lines >= most) break;
+        taken += lines;
+        start = at + last_bit(feeds) + 1;
+        start_plain = true;
+    }
+    line = start;
+    plain = start_plain;
+    chunks = taken;
+    return at;
+}
+
 // Whole lines, as many chunks as they make, found by their line feeds: lines of fewer bytes
 // than a row has columns (line feed left out), one chunk each, and lines of any length whose
 // bytes are each a column, a row of 80 a chunk. With `terminal_columns` (UTF-8 measured as a
 // terminal shows it) a short line must hold no tab, which takes its columns, only printable
 // ASCII is a column a byte, and a full row takes its line feed; otherwise every byte is a
 // column. Up to `most` chunks, within `end` bytes; `at_end`: stopped by the end of the bytes
-// it may take, not by a line.
-template <class Blocks>
-Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most,
-                   bool terminal_columns) {
-    const auto row = static_cast<std::size_t>(chunk_columns);
-    const std::size_t longest = terminal_columns ? row + 1 : row;
+// it may take, not by a line. `end` is at most what lies before the read slack.
+template <class Blocks, bool terminal_columns>
+Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most) {
+    constexpr std::size_t longest = terminal_columns ? row_columns + 1 : row_columns;
     Lines taken;
     std::size_t line = 0;             // where the line looked at starts, never past the word
     bool line_plain = true;           // its bytes so far are each a column
     std::size_t first_tab = SIZE_MAX; // tabs are rare: the lines before the first are taken
     for (std::size_t at = 0;; at += word_size) {
+        at = common_words<Blocks, terminal_columns>(bytes, at, end, most, line, line_plain,
+                                                    taken.chunks);
+        taken.bytes = line;
         if (at >= end) {
             taken.at_end = true;
             break;
         }
+        // The word the run stopped at, or the last, cut short by the end.
         const LineMasks masks = line_masks<Blocks>(bytes + at, terminal_columns);
         Word feeds = masks.line_feeds;
         Word odd = masks.special & ~feeds; // bytes that are not a column each
@@ -87,20 +127,6 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
             seen = end;
             feeds &= low_bits(end - at);
             odd &= low_bits(end - at);
-        }
-        // The common word, printable text and short lines: counted by its line feeds alone.
-        if (odd == 0) {
-            if (feeds == 0) {
-                if (seen - line < longest) continue;
-            } else if (at + first_bit(feeds) - line < longest) {
-                const auto lines = static_cast<std::size_t>(count_bits(feeds));
-                if (taken.chunks + lines < most) {
-                    taken.chunks += lines;
-                    taken.bytes = line = at + last_bit(feeds) + 1;
-                    line_plain = true;
-                    continue;
-                }
-            }
         }
         if (odd != 0 && terminal_columns && first_tab == SIZE_MAX) {
             const Word tabs = byte_mask<Blocks>(bytes + at, '\t') & low_bits(seen - at);
@@ -124,7 +150,7 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
         if (taken.chunks + lines >= most) {
             // The last chunks wanted: rows of the first line, or whole lines of the word.
             const std::size_t wanted = most - taken.chunks;
-            taken.bytes = wanted < chunks    ? line + wanted * row
+            taken.bytes = wanted < chunks    ? line + wanted * row_columns
                           : wanted == chunks ? first + 1
                                              : at + nth_bit(feeds, wanted - chunks) + 1;
             taken.chunks = most;
@@ -266,16 +292,14 @@ FastChunks plain_row(const unsigned char* text, std::size_t available, const Pla
 
 // Chunks many at a time: whole lines where they are simple, and the rows of other long lines
 // where they are plain. See VectorCuts::fast_chunks.
-template <class Blocks>
-FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
-                       std::size_t budget, const PlainLeads* leads) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+template <class Blocks, bool terminal_columns>
+FastChunks chunks_by_lines(const unsigned char* bytes, std::size_t available, std::size_t most,
+                           std::size_t budget, const PlainLeads* leads) {
     const std::size_t end = available < budget ? available : budget;
-    const bool terminal_columns = leads != nullptr;
     FastChunks taken;
     while (taken.chunks < most) {
-        const Lines lines = simple_lines<Blocks>(bytes + taken.bytes, end - taken.bytes,
-                                                 most - taken.chunks, terminal_columns);
+        const Lines lines = simple_lines<Blocks, terminal_columns>(
+            bytes + taken.bytes, end - taken.bytes, most - taken.chunks);
         taken.chunks += lines.chunks;
         taken.bytes += lines.bytes;
         if (lines.at_end || taken.chunks == most || !terminal_columns) break;
@@ -292,6 +316,15 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
         taken.bytes += rows.bytes;
     }
     return taken;
+}
+
+template <class Blocks>
+FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
+                       std::size_t budget, const PlainLeads* leads) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (leads != nullptr)
+        return chunks_by_lines<Blocks, true>(bytes, available, most, budget, leads);
+    return chunks_by_lines<Blocks, false>(bytes, available, most, budget, nullptr);
 }
 
 } // namespace
