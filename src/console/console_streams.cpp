@@ -147,18 +147,17 @@ void ConsoleStreams::hand_over_passed() {
     passed_start_ = input_start_;
 }
 
-void ConsoleStreams::show_prompt(const char* prompt, const char* erasure) {
+void ConsoleStreams::show_prompt(std::string_view prompt, std::string_view erasure) {
     start_row();
-    write_text(prompt);
+    write_text(prompt.data(), prompt.size());
     row_open_ = false; // it ends in CR
-    prompt_ = prompt;
-    erasure_ = erasure;
+    prompt_ = {prompt.data(), prompt.size(), erasure.data(), erasure.size()};
 }
 
 void ConsoleStreams::erase_prompt() {
-    if (erasure_ != nullptr) write_text(erasure_);
+    write_text(prompt_.erasure, prompt_.erasure_size);
     row_open_ = false;
-    prompt_ = erasure_ = nullptr;
+    prompt_ = {};
 }
 
 // A prompt must not overwrite text: on a terminal, a row that the last chunk left open is
@@ -173,10 +172,7 @@ void ConsoleStreams::start_row() {
 }
 
 int ConsoleStreams::read_key() {
-    ShownPrompt shown;
-    if (on_terminal_ && prompt_ != nullptr)
-        shown = {prompt_, std::strlen(prompt_), erasure_, std::strlen(erasure_)};
-    return platform_.read_key(shown);
+    return platform_.read_key(on_terminal_ ? prompt_ : ShownPrompt{});
 }
 
 int ConsoleStreams::discard_input() {

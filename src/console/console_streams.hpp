@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 #include "console/chunks/chunk_cutter.hpp"
 #include "console/text_conventions.hpp"
@@ -50,7 +51,7 @@ class ConsoleStreams {
     // A prompt, and the text that erases it once its key has come. On a terminal the prompt
     // starts a row of its own, so that it never overwrites text; it is shown again if the
     // program is continued at its stop, and erased if a signal ends the program there.
-    void show_prompt(const char* prompt, const char* erasure);
+    void show_prompt(std::string_view prompt, std::string_view erasure);
     void erase_prompt();
 
     // Waits for one key at the keyboard and yields its code unchanged.
@@ -96,8 +97,7 @@ class ConsoleStreams {
     bool terminal_columns_;  // whose rows are measured as a terminal shows them
     bool input_ended_ = false;
     bool row_open_ = false; // the last chunk written did not end its row
-    const char* prompt_ = nullptr;
-    const char* erasure_ = nullptr;
+    ShownPrompt prompt_; // and its erasure; of size 0 while none is shown
     StreamFailure input_failure_;
     StreamFailure output_failure_;
 

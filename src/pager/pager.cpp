@@ -1,6 +1,7 @@
 #include "pager/pager.hpp"
 
 #include <cstdint>
+#include <string_view>
 
 #include "console/console_streams.hpp"
 #include "pager/banner.hpp"
@@ -20,10 +21,10 @@ constexpr int key_escape = 27;
 constexpr int key_space = 32;
 
 // The prompts and the blanks that erase them: CR, no LF, so the next output overwrites them.
-constexpr char more_prompt[] = "-more-\r";
-constexpr char more_erase[] = "      \r";
-constexpr char complete_prompt[] = "-complete-\r";
-constexpr char complete_erase[] = "          \r";
+constexpr std::string_view more_prompt = "-more-\r";
+constexpr std::string_view more_erase = "      \r";
+constexpr std::string_view complete_prompt = "-complete-\r";
+constexpr std::string_view complete_erase = "          \r";
 
 int fold(int key) {
     return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key;
