@@ -59,40 +59,60 @@ Lines lines_before(const unsigned char* bytes, std::size_t before, bool terminal
     return kept;
 }
 
+// Takes the lines that end in the word at `at`, whose line feeds are `feeds` (not 0), into
+// `taken`, up to `most` chunks: the first, from `line` on, makes `first_chunks`; every later
+// one is shorter than a row, and so one chunk. True once `most` are taken; otherwise `line`
+// moves to where the next line starts.
+bool take_lines(Lines& taken, std::size_t& line, std::size_t at, Word feeds,
+                std::size_t first_chunks, std::size_t most) {
+    const std::size_t first = at + first_bit(feeds);
+    feeds &= feeds - 1;
+    const std::size_t lines = first_chunks + static_cast<std::size_t>(count_bits(feeds));
+    if (taken.chunks + lines >= most) {
+        // The last chunks wanted: rows of the first line, or whole lines of the word.
+        const std::size_t wanted = most - taken.chunks;
+        taken.bytes = wanted < first_chunks    ? line + wanted * row_columns
+                      : wanted == first_chunks ? first + 1
+                                               : at + nth_bit(feeds, wanted - first_chunks) + 1;
+        taken.chunks = most;
+        return true;
+    }
+    taken.chunks += lines;
+    taken.bytes = line = feeds == 0 ? first + 1 : at + last_bit(feeds) + 1;
+    return false;
+}
+
 // Where a run of common words ends, from `at`: whole words of printable text and line feeds,
-// counted by their line feeds alone. `line` is where the line looked at starts, `plain`
-// whether its bytes before `at` are each a column, and `chunks` how many were taken; they
-// move on with the run, which leaves room for at least one more chunk below `most`. See
-// simple_lines for `terminal_columns`.
+// counted by their line feeds alone. `line` is where the line looked at starts and `plain`
+// whether its bytes before `at` are each a column; they move on with the run, and `taken`
+// grows, up to `most`. See simple_lines for `terminal_columns`.
 template <class Blocks, bool terminal_columns>
 std::size_t common_words(const unsigned char* bytes, std::size_t at, std::size_t end,
-                         std::size_t most, std::size_t& line, bool& plain, std::size_t& chunks) {
+                         std::size_t most, Lines& taken, std::size_t& line, bool& plain) {
     constexpr std::size_t longest = terminal_columns ? row_columns + 1 : row_columns;
-    std::size_t start = line, taken = chunks; // in registers, for the loop
+    Lines run = taken; // in registers, for the loop
+    std::size_t start = line;
     bool start_plain = plain;
     for (; at + word_size <= end; at += word_size) {
         const LineMasks masks = line_masks<Blocks>(bytes + at, terminal_columns);
-        Word feeds = masks.line_feeds;
+        const Word feeds = masks.line_feeds;
         if ((masks.special & ~feeds) != 0) break;
         if (feeds == 0) {
             if (!start_plain && at + word_size - start >= longest) break;
             continue;
         }
-        const std::size_t first = at + first_bit(feeds);
-        std::size_t lines = 1;
-        if (first - start >= longest) {
+        const std::size_t first_length = at + first_bit(feeds) - start;
+        std::size_t first_chunks = 1;
+        if (first_length >= longest) {
             if (!start_plain) break;
-            lines = rows_of(first - start, terminal_columns);
+            first_chunks = rows_of(first_length, terminal_columns);
         }
-        lines += static_cast<std::size_t>(count_bits(feeds)) - 1;
-        if (taken + lines >= most) break;
-        taken += lines;
-        start = at + last_bit(feeds) + 1;
         start_plain = true;
+        if (take_lines(run, start, at, feeds, first_chunks, most)) break;
     }
+    taken = run;
     line = start;
     plain = start_plain;
-    chunks = taken;
     return at;
 }
 
@@ -111,9 +131,9 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
     bool line_plain = true;           // its bytes so far are each a column
     std::size_t first_tab = SIZE_MAX; // tabs are rare: the lines before the first are taken
     for (std::size_t at = 0;; at += word_size) {
-        at = common_words<Blocks, terminal_columns>(bytes, at, end, most, line, line_plain,
-                                                    taken.chunks);
-        taken.bytes = line;
+        at = common_words<Blocks, terminal_columns>(bytes, at, end, most, taken, line,
+                                                    line_plain);
+        if (taken.chunks == most) break;
         if (at >= end) {
             taken.at_end = true;
             break;
@@ -137,27 +157,15 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
             if (!line_plain && seen - line >= longest) break; // long, and not a column a byte
             continue;
         }
-        // The line looked at ends at the first line feed; every later line of the word is
-        // shorter than a row: one chunk.
+        // The line looked at ends at the first line feed, for the careful cut where it is
+        // long and not a column a byte.
         const std::size_t first = at + first_bit(feeds);
         std::size_t chunks = 1;
         if (first - line >= longest) {
-            if (!line_plain || (odd & low_bits(first - at)) != 0) break; // for the careful cut
+            if (!line_plain || (odd & low_bits(first - at)) != 0) break;
             chunks = rows_of(first - line, terminal_columns);
         }
-        feeds &= feeds - 1;
-        const std::size_t lines = chunks + static_cast<std::size_t>(count_bits(feeds));
-        if (taken.chunks + lines >= most) {
-            // The last chunks wanted: rows of the first line, or whole lines of the word.
-            const std::size_t wanted = most - taken.chunks;
-            taken.bytes = wanted < chunks    ? line + wanted * row_columns
-                          : wanted == chunks ? first + 1
-                                             : at + nth_bit(feeds, wanted - chunks) + 1;
-            taken.chunks = most;
-            break;
-        }
-        taken.chunks += lines;
-        taken.bytes = line = feeds == 0 ? first + 1 : at + last_bit(feeds) + 1;
+        if (take_lines(taken, line, at, feeds, chunks, most)) break;
         line_plain = (odd & ~low_bits(line - at)) == 0;
     }
     // A short line with a tab is measured with care: it and the lines after it are left.
