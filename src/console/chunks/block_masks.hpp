@@ -1,7 +1,8 @@
 // Bytes classified a word of 64 at a time, a bit for each byte, in blocks of whatever width
 // the vector unit has. A `Blocks` type gives the operations on one block:
 //   Vector, size; load, splat, equal, greater (signed), smaller (unsigned),
-//   minus, either, both, but_not; signs (a bit for each byte whose top bit is set).
+//   minus, either, both, but_not; signs (a bit for each byte whose top bit is set), any (a
+//   byte not 0).
 // Included only by the files that instantiate it, one for each width: everything here is
 // local to them, so that no copy built for one processor can stand in for another's.
 #pragma once
@@ -49,6 +50,27 @@ template <class Blocks> LineMasks line_masks(const unsigned char* at, bool termi
     }
     if (!terminal_columns) masks.special = masks.line_feeds;
     return masks;
+}
+
+// The line feeds of a word whose other bytes are all columns: printable ASCII with
+// `terminal_columns`, any byte without. False, and no feeds, for any other word.
+template <class Blocks, bool terminal_columns>
+bool common_word(const unsigned char* at, Word& feeds) {
+    const auto line_feed = Blocks::splat('\n');
+    const auto printable = Blocks::splat(0x20); // signed: bytes above 0x7F are below it
+    auto others = Blocks::splat(0);             // special bytes but line feeds
+    Word bits = 0;
+    for (std::size_t i = 0; i < word_size; i += Blocks::size) {
+        const auto block = Blocks::load(at + i);
+        const auto line_feeds = Blocks::equal(block, line_feed);
+        bits |= Word{Blocks::signs(line_feeds)} << i;
+        if (terminal_columns)
+            others = Blocks::either(others,
+                                    Blocks::but_not(Blocks::greater(printable, block), line_feeds));
+    }
+    if (terminal_columns && Blocks::any(others)) return false;
+    feeds = bits;
+    return true;
 }
 
 struct UnitMasks {

@@ -13,7 +13,7 @@ int count_bits(Word bits) {
 }
 
 std::size_t first_bit(Word bits) {
-    return static_cast<std::size_t>(__builtin_ctzll(bits));
+    return static_cast<unsigned>(__builtin_ctzll(bits));
 }
 
 std::size_t last_bit(Word bits) {
@@ -94,9 +94,8 @@ std::size_t common_words(const unsigned char* bytes, std::size_t at, std::size_t
     std::size_t start = line;
     bool start_plain = plain;
     for (; at + word_size <= end; at += word_size) {
-        const LineMasks masks = line_masks<Blocks>(bytes + at, terminal_columns);
-        const Word feeds = masks.line_feeds;
-        if ((masks.special & ~feeds) != 0) break;
+        Word feeds = 0;
+        if (!common_word<Blocks, terminal_columns>(bytes + at, feeds)) break;
         if (feeds == 0) {
             if (!start_plain && at + word_size - start >= longest) break;
             continue;

@@ -26,6 +26,7 @@ struct Blocks256 {
     static unsigned signs(Vector bytes) {
         return static_cast<unsigned>(_mm256_movemask_epi8(bytes));
     }
+    static bool any(Vector bytes) { return _mm256_testz_si256(bytes, bytes) == 0; }
 };
 
 } // namespace
