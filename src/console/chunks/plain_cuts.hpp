@@ -235,6 +235,30 @@ int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
     return count_bits(word.starts & span) + count_bits(word.wide & span);
 }
 
+// The common word of plain text, where no row ends but at a line feed: its lines are taken
+// into `taken`, and `columns` becomes those of the row it leaves open. False, and nothing
+// taken, for a word where a row ends elsewhere or where the chunks stop.
+bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t from, std::size_t end,
+                     std::size_t most, int& columns, FastChunks& taken) {
+    Word feeds = word.feeds;
+    const std::size_t first = feeds != 0 ? first_bit(feeds) : word_size;
+    const int first_columns = columns + columns_between(word, from, first);
+    if (first_columns > chunk_columns) return false;
+    if (feeds == 0) {
+        columns = first_columns;
+        return true;
+    }
+    // Every later line lies wholly in the word, shorter than a row: a chunk each.
+    feeds &= feeds - 1;
+    const std::size_t last = feeds != 0 ? last_bit(feeds) : first;
+    const std::size_t lines = 1 + static_cast<std::size_t>(count_bits(feeds));
+    if (taken.chunks + lines >= most || at + last + 1 > end) return false;
+    taken.chunks += lines;
+    taken.bytes = at + last + 1;
+    columns = columns_between(word, last + 1, word_size);
+    return true;
+}
+
 // The rows at `text` while its units are plain: printable ASCII, and characters whose lead
 // says their width (see PlainLeads), line after line. Up to `most` rows, each ending within
 // `end` bytes, a line's last with its line feed; they stop before a unit that is not plain,
@@ -250,6 +274,8 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
         const PlainWord word = plain_word<Blocks>(text + at, available - at, classify, carried);
         Word feeds = word.feeds;
         std::size_t from = taken.bytes > at ? taken.bytes - at : 0;
+        if (word.stop == word_size && whole_word_rows(word, at, from, end, most, columns, taken))
+            continue;
         for (;;) {
             // A span of plain units, up to a line feed or the stop.
             const std::size_t span_end = feeds != 0 ? first_bit(feeds) : word.stop;
