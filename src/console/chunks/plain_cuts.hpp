@@ -238,11 +238,11 @@ int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
 // The common word of plain text, where no row ends but at a line feed: its lines are taken
 // into `taken`, and `columns` becomes those of the row it leaves open. False, and nothing
 // taken, for a word where a row ends elsewhere or where the chunks stop.
-bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t from, std::size_t end,
-                     std::size_t most, int& columns, FastChunks& taken) {
+bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std::size_t most,
+                     int& columns, FastChunks& taken) {
     Word feeds = word.feeds;
     const std::size_t first = feeds != 0 ? first_bit(feeds) : word_size;
-    const int first_columns = columns + columns_between(word, from, first);
+    const int first_columns = columns + columns_between(word, 0, first);
     if (first_columns > chunk_columns) return false;
     if (feeds == 0) {
         columns = first_columns;
@@ -273,8 +273,10 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
     for (std::size_t at = 0; at < available; at += word_size) {
         const PlainWord word = plain_word<Blocks>(text + at, available - at, classify, carried);
         Word feeds = word.feeds;
-        std::size_t from = taken.bytes > at ? taken.bytes - at : 0;
-        if (word.stop == word_size && whole_word_rows(word, at, from, end, most, columns, taken))
+        // The chunks taken so far end at or before this word's start, so the row looked at goes
+        // on from its first byte.
+        std::size_t from = 0;
+        if (word.stop == word_size && whole_word_rows(word, at, end, most, columns, taken))
             continue;
         for (;;) {
             // A span of plain units, up to a line feed or the stop.
