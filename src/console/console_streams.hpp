@@ -97,7 +97,7 @@ class ConsoleStreams {
     bool terminal_columns_;  // whose rows are measured as a terminal shows them
     bool input_ended_ = false;
     bool row_open_ = false; // the last chunk written did not end its row
-    ShownPrompt prompt_; // and its erasure; of size 0 while none is shown
+    ShownPrompt prompt_;    // and its erasure; of size 0 while none is shown
     StreamFailure input_failure_;
     StreamFailure output_failure_;
 

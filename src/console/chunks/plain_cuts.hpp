@@ -60,57 +60,54 @@ Lines lines_before(const unsigned char* bytes, std::size_t before, bool terminal
 }
 
 // Takes the lines that end in the word at `at`, whose line feeds are `feeds` (not 0), into
-// `taken`, up to `most` chunks: the first, from `line` on, makes `first_chunks`; every later
-// one is shorter than a row, and so one chunk. True once `most` are taken; otherwise `line`
-// moves to where the next line starts.
-bool take_lines(Lines& taken, std::size_t& line, std::size_t at, Word feeds,
-                std::size_t first_chunks, std::size_t most) {
+// `taken`, up to `most` chunks: the first, from where `taken` ends, makes `first_chunks`;
+// every later one is shorter than a row, and so one chunk. True once `most` are taken.
+bool take_lines(Lines& taken, std::size_t at, Word feeds, std::size_t first_chunks,
+                std::size_t most) {
     const std::size_t first = at + first_bit(feeds);
     feeds &= feeds - 1;
     const std::size_t lines = first_chunks + static_cast<std::size_t>(count_bits(feeds));
     if (taken.chunks + lines >= most) {
         // The last chunks wanted: rows of the first line, or whole lines of the word.
         const std::size_t wanted = most - taken.chunks;
-        taken.bytes = wanted < first_chunks    ? line + wanted * row_columns
+        taken.bytes = wanted < first_chunks    ? taken.bytes + wanted * row_columns
                       : wanted == first_chunks ? first + 1
                                                : at + nth_bit(feeds, wanted - first_chunks) + 1;
         taken.chunks = most;
         return true;
     }
     taken.chunks += lines;
-    taken.bytes = line = feeds == 0 ? first + 1 : at + last_bit(feeds) + 1;
+    taken.bytes = feeds == 0 ? first + 1 : at + last_bit(feeds) + 1;
     return false;
 }
 
 // Where a run of common words ends, from `at`: whole words of printable text and line feeds,
-// counted by their line feeds alone. `line` is where the line looked at starts and `plain`
-// whether its bytes before `at` are each a column; they move on with the run, and `taken`
-// grows, up to `most`. See simple_lines for `terminal_columns`.
+// counted by their line feeds alone. `taken` grows with the run, up to `most`; the line looked
+// at starts where it ends, and `plain` tells whether its bytes before `at` are each a column.
+// See simple_lines for `terminal_columns`.
 template <class Blocks, bool terminal_columns>
 std::size_t common_words(const unsigned char* bytes, std::size_t at, std::size_t end,
-                         std::size_t most, Lines& taken, std::size_t& line, bool& plain) {
+                         std::size_t most, Lines& taken, bool& plain) {
     constexpr std::size_t longest = terminal_columns ? row_columns + 1 : row_columns;
     Lines run = taken; // in registers, for the loop
-    std::size_t start = line;
     bool start_plain = plain;
     for (; at + word_size <= end; at += word_size) {
         Word feeds = 0;
         if (!common_word<Blocks, terminal_columns>(bytes + at, feeds)) break;
         if (feeds == 0) {
-            if (!start_plain && at + word_size - start >= longest) break;
+            if (!start_plain && at + word_size - run.bytes >= longest) break;
             continue;
         }
-        const std::size_t first_length = at + first_bit(feeds) - start;
+        const std::size_t first_length = at + first_bit(feeds) - run.bytes;
         std::size_t first_chunks = 1;
         if (first_length >= longest) {
             if (!start_plain) break;
             first_chunks = rows_of(first_length, terminal_columns);
         }
         start_plain = true;
-        if (take_lines(run, start, at, feeds, first_chunks, most)) break;
+        if (take_lines(run, at, feeds, first_chunks, most)) break;
     }
     taken = run;
-    line = start;
     plain = start_plain;
     return at;
 }
@@ -125,13 +122,11 @@ std::size_t common_words(const unsigned char* bytes, std::size_t at, std::size_t
 template <class Blocks, bool terminal_columns>
 Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most) {
     constexpr std::size_t longest = terminal_columns ? row_columns + 1 : row_columns;
-    Lines taken;
-    std::size_t line = 0;             // where the line looked at starts, never past the word
+    Lines taken;                      // the line looked at starts where it ends
     bool line_plain = true;           // its bytes so far are each a column
     std::size_t first_tab = SIZE_MAX; // tabs are rare: the lines before the first are taken
     for (std::size_t at = 0;; at += word_size) {
-        at = common_words<Blocks, terminal_columns>(bytes, at, end, most, taken, line,
-                                                    line_plain);
+        at = common_words<Blocks, terminal_columns>(bytes, at, end, most, taken, line_plain);
         if (taken.chunks == most) break;
         if (at >= end) {
             taken.at_end = true;
@@ -153,19 +148,19 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
         }
         if (feeds == 0) {
             line_plain = line_plain && odd == 0;
-            if (!line_plain && seen - line >= longest) break; // long, and not a column a byte
+            if (!line_plain && seen - taken.bytes >= longest) break; // long, not a column a byte
             continue;
         }
         // The line looked at ends at the first line feed, for the careful cut where it is
         // long and not a column a byte.
         const std::size_t first = at + first_bit(feeds);
         std::size_t chunks = 1;
-        if (first - line >= longest) {
+        if (first - taken.bytes >= longest) {
             if (!line_plain || (odd & low_bits(first - at)) != 0) break;
-            chunks = rows_of(first - line, terminal_columns);
+            chunks = rows_of(first - taken.bytes, terminal_columns);
         }
-        if (take_lines(taken, line, at, feeds, chunks, most)) break;
-        line_plain = (odd & ~low_bits(line - at)) == 0;
+        if (take_lines(taken, at, feeds, chunks, most)) break;
+        line_plain = (odd & ~low_bits(taken.bytes - at)) == 0;
     }
     // A short line with a tab is measured with care: it and the lines after it are left.
     if (first_tab < taken.bytes) return lines_before<Blocks>(bytes, first_tab, terminal_columns);
@@ -272,12 +267,12 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
     Word carried = 0; // continuation bytes claimed by characters of the word before
     for (std::size_t at = 0; at < available; at += word_size) {
         const PlainWord word = plain_word<Blocks>(text + at, available - at, classify, carried);
+        if (word.stop == word_size && whole_word_rows(word, at, end, most, columns, taken))
+            continue;
         Word feeds = word.feeds;
         // The chunks taken so far end at or before this word's start, so the row looked at goes
         // on from its first byte.
         std::size_t from = 0;
-        if (word.stop == word_size && whole_word_rows(word, at, end, most, columns, taken))
-            continue;
         for (;;) {
             // A span of plain units, up to a line feed or the stop.
             const std::size_t span_end = feeds != 0 ? first_bit(feeds) : word.stop;
