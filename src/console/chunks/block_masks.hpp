@@ -116,6 +116,17 @@ template <class Blocks> class UnitClassifier {
         return masks;
     }
 
+    // The common word of plain text, whose every byte is printable ASCII, a line feed, a
+    // continuation byte or a lead of characters of one width, is told with fewer tests: its
+    // line feeds, continuations, leads and wide leads; no byte is high or a control but those.
+    // False for any other word, whose masks are left unfinished.
+    bool plain(const unsigned char* at, UnitMasks& masks) const {
+        Vector all_plain = Blocks::splat(0xFF);
+        for (std::size_t i = 0; i < word_size; i += Blocks::size)
+            all_plain = Blocks::both(all_plain, add_plain_block(masks, at + i, i));
+        return !Blocks::any(Blocks::but_not(Blocks::splat(0xFF), all_plain));
+    }
+
   private:
     void add_block(UnitMasks& masks, const unsigned char* at, std::size_t i) const {
         const Vector block = Blocks::load(at);
@@ -127,17 +138,37 @@ template <class Blocks> class UnitClassifier {
         if (high == 0) return; // ASCII alone
         masks.high |= high << i;
         masks.continuations |= Word{Blocks::signs(Blocks::greater(below_lead_, block))} << i;
-        Vector plain = Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
+        masks.leads |= Word{Blocks::signs(add_leads(masks, block, at, i))} << i;
+    }
+
+    // A block's bytes that are plain, its masks added.
+    Vector add_plain_block(UnitMasks& masks, const unsigned char* at, std::size_t i) const {
+        const Vector block = Blocks::load(at);
+        const Vector line_feeds = Blocks::equal(block, line_feed_);
+        masks.line_feeds |= Word{Blocks::signs(line_feeds)} << i;
+        const Vector continuations = Blocks::greater(below_lead_, block);
+        masks.continuations |= Word{Blocks::signs(continuations)} << i;
+        const Vector leads = add_leads(masks, block, at, i);
+        masks.leads |= Word{Blocks::signs(leads)} << i;
+        // Signed, bytes above 0x7F are below the last control.
+        const Vector printable = Blocks::greater(block, last_control_);
+        return Blocks::either(Blocks::either(printable, line_feeds),
+                              Blocks::either(continuations, leads));
+    }
+
+    // The leads of characters of one width in a block, its wide ones added to `masks`.
+    Vector add_leads(UnitMasks& masks, Vector block, const unsigned char* at, std::size_t i) const {
+        Vector leads = Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
         // Three- and four-byte leads only where there are any.
-        if ((Blocks::signs(Blocks::greater(block, below_long_)) & high) != 0) {
+        if ((Blocks::signs(Blocks::greater(block, below_long_)) & Blocks::signs(block)) != 0) {
             const Vector wide_from = Blocks::both(Blocks::equal(block, wide_from_lead_),
                                                   wide_seconds_.holds(Blocks::load(at + 1)));
             const Vector wide = Blocks::either(
                 Blocks::either(wide_[0].holds(block), wide_[1].holds(block)), wide_from);
             masks.wide |= Word{Blocks::signs(wide)} << i;
-            plain = Blocks::either(plain, wide);
+            leads = Blocks::either(leads, wide);
         }
-        masks.leads |= Word{Blocks::signs(plain)} << i;
+        return leads;
     }
 
     Vector line_feed_ = Blocks::splat('\n');

@@ -202,7 +202,16 @@ struct PlainWord {
 template <class Blocks>
 PlainWord plain_word(const unsigned char* at, std::size_t left,
                      const UnitClassifier<Blocks>& classify, Word& carried) {
-    const UnitMasks masks = classify(at);
+    UnitMasks masks;
+    // Most words are whole and plain, each continuation byte claimed by the lead before it.
+    if (left >= word_size && classify.plain(at, masks) &&
+        ((masks.leads << 1) | (masks.wide << 2) | carried) == masks.continuations) {
+        carried = (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
+        const Word unsure =
+            (masks.leads & ~low_bits(word_size - 1)) | (masks.wide & ~low_bits(word_size - 2));
+        return {~masks.continuations, masks.wide, masks.line_feeds, unsure, word_size};
+    }
+    masks = classify(at);
     const Word there = low_bits(left);
     Word stops = masks.controls | ~there;
     if ((masks.high | carried) == 0) { // ASCII alone
