@@ -263,6 +263,27 @@ bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std
     return true;
 }
 
+// The whole words of plain text from `at` on whose rows end only at line feeds: see
+// whole_word_rows. Yields where they stop, at the word that needs more care, or at
+// `available`; that word is left classified in `word`.
+template <class Blocks>
+std::size_t whole_plain_words(const unsigned char* text, std::size_t at, std::size_t available,
+                              std::size_t end, std::size_t most,
+                              const UnitClassifier<Blocks>& classify, Word& carried, int& columns,
+                              FastChunks& taken, PlainWord& word) {
+    Word claimed = carried; // in registers, for the loop
+    int open = columns;
+    FastChunks run = taken;
+    for (; at < available; at += word_size) {
+        word = plain_word<Blocks>(text + at, available - at, classify, claimed);
+        if (word.stop != word_size || !whole_word_rows(word, at, end, most, open, run)) break;
+    }
+    carried = claimed;
+    columns = open;
+    taken = run;
+    return at;
+}
+
 // The rows at `text` while its units are plain: printable ASCII, and characters whose lead
 // says their width (see PlainLeads), line after line. Up to `most` rows, each ending within
 // `end` bytes, a line's last with its line feed; they stop before a unit that is not plain,
@@ -274,10 +295,11 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
     FastChunks taken;
     int columns = 0;  // of the row looked at, which starts at taken.bytes
     Word carried = 0; // continuation bytes claimed by characters of the word before
-    for (std::size_t at = 0; at < available; at += word_size) {
-        const PlainWord word = plain_word<Blocks>(text + at, available - at, classify, carried);
-        if (word.stop == word_size && whole_word_rows(word, at, end, most, columns, taken))
-            continue;
+    for (std::size_t at = 0;; at += word_size) {
+        PlainWord word;
+        at = whole_plain_words(text, at, available, end, most, classify, carried, columns, taken,
+                               word);
+        if (at >= available) break;
         Word feeds = word.feeds;
         // The chunks taken so far end at or before this word's start, so the row looked at goes
         // on from its first byte.
