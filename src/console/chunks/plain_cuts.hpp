@@ -193,7 +193,6 @@ struct PlainWord {
     Word starts;
     Word wide;
     Word feeds;
-    Word unsure; // leads whose last bytes are in the next word, not yet known to be whole
     std::size_t stop;
 };
 
@@ -207,16 +206,14 @@ PlainWord plain_word(const unsigned char* at, std::size_t left,
     if (left >= word_size && classify.plain(at, masks) &&
         ((masks.leads << 1) | (masks.wide << 2) | carried) == masks.continuations) {
         carried = (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
-        const Word unsure =
-            (masks.leads & ~low_bits(word_size - 1)) | (masks.wide & ~low_bits(word_size - 2));
-        return {~masks.continuations, masks.wide, masks.line_feeds, unsure, word_size};
+        return {~masks.continuations, masks.wide, masks.line_feeds, word_size};
     }
     masks = classify(at);
     const Word there = low_bits(left);
     Word stops = masks.controls | ~there;
     if ((masks.high | carried) == 0) { // ASCII alone
         const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
-        return {~Word{0}, 0, masks.line_feeds & low_bits(stop), 0, stop};
+        return {~Word{0}, 0, masks.line_feeds & low_bits(stop), stop};
     }
     const Word claims = (masks.leads << 1) | (masks.wide << 2);
     // Where plain text ends but for a line feed: a control character, a lead of another kind,
@@ -226,11 +223,15 @@ PlainWord plain_word(const unsigned char* at, std::size_t left,
                         (masks.wide & (unclaimed >> 2)); // and the lead of a broken one
     stops |= (masks.high & ~masks.continuations & ~masks.leads) | broken;
     carried = (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
-    const Word unsure =
-        (masks.leads & ~low_bits(word_size - 1)) | (masks.wide & ~low_bits(word_size - 2));
     const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
-    return {~masks.high | masks.leads, masks.wide, masks.line_feeds & low_bits(stop),
-            unsure & low_bits(stop), stop};
+    return {~masks.high | masks.leads, masks.wide, masks.line_feeds & low_bits(stop), stop};
+}
+
+// Whether the unit at `at` in `word` has bytes in the next word, not yet known to be whole:
+// `carried` are those its characters claim there.
+bool runs_past_word(const PlainWord& word, std::size_t at, Word carried) {
+    if (at == word_size - 1) return (carried & 1) != 0;
+    return at == word_size - 2 && (word.wide >> at & 1) != 0;
 }
 
 // The columns of the units of `word` from `from` to `to`.
@@ -239,44 +240,67 @@ int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
     return count_bits(word.starts & span) + count_bits(word.wide & span);
 }
 
-// The common word of plain text, where no row ends but at a line feed: its lines are taken
-// into `taken`, and `columns` becomes those of the row it leaves open. False, and nothing
-// taken, for a word where a row ends elsewhere or where the chunks stop.
+// The rows of a whole word of plain text, taken into `taken` up to `most` chunks, each ending
+// within `end` bytes; `columns` becomes those of the row it leaves open. `carried`: see
+// runs_past_word. A word has fewer
+// columns than a row, so at most one row ends in it but at a line feed, before the unit that
+// goes past the row; every line that lies wholly in it is one chunk. False where the chunks
+// stop in it.
 bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std::size_t most,
-                     int& columns, FastChunks& taken) {
+                     Word carried, int& columns, FastChunks& taken) {
     Word feeds = word.feeds;
     const std::size_t first = feeds != 0 ? first_bit(feeds) : word_size;
-    const int first_columns = columns + columns_between(word, 0, first);
-    if (first_columns > chunk_columns) return false;
+    int first_columns = columns + columns_between(word, 0, first);
+    if (first_columns > chunk_columns) {
+        const std::size_t cut =
+            unit_past(word.starts, word.wide, chunk_columns - columns, 0, first);
+        if (at + cut > end || runs_past_word(word, cut, carried)) return false;
+        taken.bytes = at + cut;
+        if (++taken.chunks == most) return false;
+        first_columns = columns_between(word, cut, first);
+    }
     if (feeds == 0) {
         columns = first_columns;
         return true;
     }
-    // Every later line lies wholly in the word, shorter than a row: a chunk each.
-    feeds &= feeds - 1;
-    const std::size_t last = feeds != 0 ? last_bit(feeds) : first;
-    const std::size_t lines = 1 + static_cast<std::size_t>(count_bits(feeds));
-    if (taken.chunks + lines >= most || at + last + 1 > end) return false;
-    taken.chunks += lines;
-    taken.bytes = at + last + 1;
-    columns = columns_between(word, last + 1, word_size);
-    return true;
+    const std::size_t wanted = most - taken.chunks;
+    const auto lines = static_cast<std::size_t>(count_bits(feeds));
+    const std::size_t last = last_bit(feeds);
+    if (lines < wanted && at + last + 1 <= end) {
+        taken.chunks += lines;
+        taken.bytes = at + last + 1;
+        columns = columns_between(word, last + 1, word_size);
+        return true;
+    }
+    // The chunks stop in this word: at the last line feed wanted within `end`.
+    const Word within = at < end ? feeds & low_bits(end - at) : 0;
+    const auto there = static_cast<std::size_t>(count_bits(within));
+    const std::size_t count = wanted < there ? wanted : there;
+    if (count != 0) {
+        taken.chunks += count;
+        taken.bytes = at + nth_bit(feeds, count) + 1;
+    }
+    return false;
 }
 
-// The whole words of plain text from `at` on whose rows end only at line feeds: see
-// whole_word_rows. Yields where they stop, at the word that needs more care, or at
-// `available`; that word is left classified in `word`.
+// The whole words of plain text from `at` on: see whole_word_rows. Yields where they stop, at
+// a word that is not whole and plain, which is left classified in `word`, or at `available`;
+// `stopped` once the chunks stop.
 template <class Blocks>
 std::size_t whole_plain_words(const unsigned char* text, std::size_t at, std::size_t available,
                               std::size_t end, std::size_t most,
                               const UnitClassifier<Blocks>& classify, Word& carried, int& columns,
-                              FastChunks& taken, PlainWord& word) {
+                              FastChunks& taken, PlainWord& word, bool& stopped) {
     Word claimed = carried; // in registers, for the loop
     int open = columns;
     FastChunks run = taken;
     for (; at < available; at += word_size) {
         word = plain_word<Blocks>(text + at, available - at, classify, claimed);
-        if (word.stop != word_size || !whole_word_rows(word, at, end, most, open, run)) break;
+        if (word.stop != word_size) break;
+        if (!whole_word_rows(word, at, end, most, claimed, open, run)) {
+            stopped = true;
+            break;
+        }
     }
     carried = claimed;
     columns = open;
@@ -297,8 +321,10 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
     Word carried = 0; // continuation bytes claimed by characters of the word before
     for (std::size_t at = 0;; at += word_size) {
         PlainWord word;
+        bool stopped = false;
         at = whole_plain_words(text, at, available, end, most, classify, carried, columns, taken,
-                               word);
+                               word, stopped);
+        if (stopped) return taken;
         if (at >= available) break;
         Word feeds = word.feeds;
         // The chunks taken so far end at or before this word's start, so the row looked at goes
@@ -315,7 +341,7 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
                 }
                 // A row ends before the unit that goes past it, once that unit is known.
                 from = unit_past(word.starts, word.wide, chunk_columns - columns, from, span_end);
-                if (at + from > end || (word.unsure >> from & 1) != 0) return taken;
+                if (at + from > end || runs_past_word(word, from, carried)) return taken;
                 taken.bytes = at + from;
                 columns = 0;
                 if (++taken.chunks == most) return taken;
