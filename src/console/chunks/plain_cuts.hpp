@@ -168,23 +168,32 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
 }
 
 // The first unit start at or after `from` whose columns, counted from `from`, go past `left`:
-// `starts` marks where units start, `wide` those of two columns, below `stop`.
+// `starts` marks where units start, `wide` those of two columns, below `stop`, where the
+// columns go past `left`.
 std::size_t unit_past(Word starts, Word wide, int left, std::size_t from, std::size_t stop) {
     const Word span = low_bits(stop) & ~low_bits(from);
     starts &= span;
     wide &= span;
-    if (wide == 0 && starts == span)
-        return from + static_cast<std::size_t>(left); // a byte a column
-    std::size_t low = from, high = stop;
-    while (low < high) {
-        const std::size_t middle = (low + high) / 2;
-        const Word through = low_bits(middle + 1);
-        if (count_bits(starts & through) + count_bits(wide & through) > left)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return low;
+    const auto wanted = static_cast<std::size_t>(left);    // columns before the unit's last
+    if (wide == 0 && starts == span) return from + wanted; // a byte a column
+    // A mark for each column: at a unit's start, and a wide unit's second on the byte after.
+    const Word marks = starts | (wide << 1);
+    if (static_cast<std::size_t>(count_bits(marks)) <= wanted)
+        return word_size - 1; // the second mark, of a wide unit in the last byte, is past the word
+    // The marks in each byte, then in each byte and those before it: a count in every byte.
+    constexpr Word ones = 0x0101010101010101;
+    Word counts = marks - ((marks >> 1) & 0x5555555555555555);
+    counts = (counts & 0x3333333333333333) + ((counts >> 2) & 0x3333333333333333);
+    counts = (counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0F;
+    const Word through = counts * ones;
+    // The first byte through which more than `wanted` marks lie, and the mark in it.
+    const Word past = ((through | 0x80 * ones) - (wanted + 1) * ones) & 0x80 * ones;
+    const std::size_t byte = first_bit(past) / 8 * 8;
+    Word bits = marks >> byte & 0xFF;
+    for (std::size_t n = wanted - ((through << 8) >> byte & 0xFF); n > 0; --n)
+        bits &= bits - 1;
+    const std::size_t mark = byte + first_bit(bits);
+    return (starts >> mark & 1) != 0 ? mark : mark - 1;
 }
 
 // A word of plain text: where its units start, which of them are wide, its line feeds, and
@@ -241,11 +250,10 @@ int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
 }
 
 // The rows of a whole word of plain text, taken into `taken` up to `most` chunks, each ending
-// within `end` bytes; `columns` becomes those of the row it leaves open. `carried`: see
-// runs_past_word. A word has fewer
+// within `end` bytes; `columns` becomes those of the row it leaves open. A word has fewer
 // columns than a row, so at most one row ends in it but at a line feed, before the unit that
 // goes past the row; every line that lies wholly in it is one chunk. False where the chunks
-// stop in it.
+// stop in it. `carried`: see runs_past_word.
 bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std::size_t most,
                      Word carried, int& columns, FastChunks& taken) {
     Word feeds = word.feeds;
