@@ -168,13 +168,13 @@ Lines simple_lines(const unsigned char* bytes, std::size_t end, std::size_t most
 }
 
 // The first unit start at or after `from` whose columns, counted from `from`, go past `left`:
-// `starts` marks where units start, `wide` those of two columns, below `stop`, where the
-// columns go past `left`.
+// `starts` marks where units start, `wide` those of two columns; the columns before `stop`
+// go past `left`.
 std::size_t unit_past(Word starts, Word wide, int left, std::size_t from, std::size_t stop) {
     const Word span = low_bits(stop) & ~low_bits(from);
     starts &= span;
     wide &= span;
-    const auto wanted = static_cast<std::size_t>(left);    // columns before the unit's last
+    const auto wanted = static_cast<std::size_t>(left);    // the column past, counted from 0
     if (wide == 0 && starts == span) return from + wanted; // a byte a column
     // A mark for each column: at a unit's start, and a wide unit's second on the byte after.
     const Word marks = starts | (wide << 1);
@@ -256,7 +256,7 @@ int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
 // stop in it. `carried`: see runs_past_word.
 bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std::size_t most,
                      Word carried, int& columns, FastChunks& taken) {
-    Word feeds = word.feeds;
+    const Word feeds = word.feeds;
     const std::size_t first = feeds != 0 ? first_bit(feeds) : word_size;
     int first_columns = columns + columns_between(word, 0, first);
     if (first_columns > chunk_columns) {
