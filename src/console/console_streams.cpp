@@ -94,19 +94,21 @@ std::size_t ConsoleStreams::pass_chunks(std::size_t most) {
 std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
     std::size_t passed = 0;
     while (passed < most && !output_failure_.failed) {
-        const std::size_t available = input_end_ - input_start_;
-        const std::size_t held = input_start_ - passed_start_;
         // Most chunks are told quickly, many at a time, as far as the block has room.
         const std::size_t budget =
-            buffering() ? stream_buffer_size - output_used_ - held : SIZE_MAX;
-        FastChunks fast =
-            cutter_.fast_chunks(input_ + input_start_, available, most - passed, budget);
+            buffering() ? stream_buffer_size - output_used_ - input_start_ + passed_start_
+                        : SIZE_MAX;
+        FastChunks fast = cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_,
+                                              most - passed, budget);
         if (fast.chunks != 0) {
             input_start_ += fast.bytes;
             passed += fast.chunks;
             row_open_ = input_[input_start_ - 1] != '\n';
-            continue;
+            // Stopped short, they would find none the next time: the next chunk is cut with care.
+            if (passed == most) break;
         }
+        const std::size_t available = input_end_ - input_start_;
+        const std::size_t held = input_start_ - passed_start_;
         ChunkEnd end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room,
                                    fast.needs_care ? ChunkCutter::Tried::quick_ways
                                                    : ChunkCutter::Tried::nothing);
