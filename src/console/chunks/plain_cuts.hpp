@@ -205,6 +205,15 @@ struct PlainWord {
     std::size_t stop;
 };
 
+// The continuation bytes that the leads of a word claim in it, and those they claim in the next.
+Word claims_within(const UnitMasks& masks) {
+    return (masks.leads << 1) | (masks.wide << 2);
+}
+
+Word claims_past(const UnitMasks& masks) {
+    return (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
+}
+
 // `carried`: the continuation bytes that characters of the word before claim in this one; on
 // return, those that this word's characters claim in the next.
 template <class Blocks>
@@ -213,8 +222,8 @@ PlainWord plain_word(const unsigned char* at, std::size_t left,
     UnitMasks masks;
     // Most words are whole and plain, each continuation byte claimed by the lead before it.
     if (left >= word_size && classify.plain(at, masks) &&
-        ((masks.leads << 1) | (masks.wide << 2) | carried) == masks.continuations) {
-        carried = (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
+        (claims_within(masks) | carried) == masks.continuations) {
+        carried = claims_past(masks);
         return {~masks.continuations, masks.wide, masks.line_feeds, word_size};
     }
     masks = classify(at);
@@ -224,14 +233,13 @@ PlainWord plain_word(const unsigned char* at, std::size_t left,
         const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
         return {~Word{0}, 0, masks.line_feeds & low_bits(stop), stop};
     }
-    const Word claims = (masks.leads << 1) | (masks.wide << 2);
     // Where plain text ends but for a line feed: a control character, a lead of another kind,
     // a character cut short or a continuation byte of none, the end of the bytes.
-    const Word unclaimed = (masks.continuations & there) ^ (claims | carried);
+    const Word unclaimed = (masks.continuations & there) ^ (claims_within(masks) | carried);
     const Word broken = unclaimed | (masks.leads & (unclaimed >> 1)) |
                         (masks.wide & (unclaimed >> 2)); // and the lead of a broken one
     stops |= (masks.high & ~masks.continuations & ~masks.leads) | broken;
-    carried = (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
+    carried = claims_past(masks);
     const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
     return {~masks.high | masks.leads, masks.wide, masks.line_feeds & low_bits(stop), stop};
 }
