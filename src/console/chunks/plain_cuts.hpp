@@ -331,7 +331,10 @@ std::size_t whole_plain_words(const unsigned char* text, std::size_t at, std::si
 // shorter than a row and so one chunk, told by its line feed alone.
 template <class Blocks>
 FastChunks plain_rows(const unsigned char* text, std::size_t available, std::size_t end,
-                      std::size_t most, const UnitClassifier<Blocks>& classify) {
+                      std::size_t most, const PlainLeads& leads) {
+    // Made here, not by the caller: its vectors would widen the frame of the line loop,
+    // set up for every run of simple lines, which never need them.
+    const UnitClassifier<Blocks> classify(leads);
     FastChunks taken;
     int columns = 0;  // of the row looked at, which starts at taken.bytes
     Word carried = 0; // continuation bytes claimed by characters of the word before
@@ -390,7 +393,7 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
 
 template <class Blocks>
 FastChunks plain_row(const unsigned char* text, std::size_t available, const PlainLeads& leads) {
-    return plain_rows<Blocks>(text, available, available, 1, UnitClassifier<Blocks>(leads));
+    return plain_rows<Blocks>(text, available, available, 1, leads);
 }
 
 // Chunks many at a time: whole lines where they are simple, and the rows of other long lines
@@ -407,10 +410,9 @@ FastChunks chunks_by_lines(const unsigned char* bytes, std::size_t available, st
         taken.bytes += lines.bytes;
         if (lines.at_end || taken.chunks == most || !terminal_columns) break;
         // A line that is not simple: its rows, and those of the lines after it, while plain.
-        // The classifier is made here, not for runs of simple lines that never need it.
         const FastChunks rows =
             plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes, end - taken.bytes,
-                               most - taken.chunks, UnitClassifier<Blocks>(*leads));
+                               most - taken.chunks, *leads);
         if (rows.chunks == 0) {
             taken.needs_care = rows.needs_care;
             break;
