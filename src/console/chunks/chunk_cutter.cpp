@@ -53,13 +53,6 @@ ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_en
     return cut_single_bytes(text, available, input_ended, room);
 }
 
-FastChunks ChunkCutter::fast_chunks(const char* text, std::size_t available, std::size_t most,
-                                    std::size_t budget) const {
-    if (vector_cuts_.fast_chunks == nullptr) return {};
-    const PlainLeads* leads = characters_ == Characters::utf8 ? &plain_leads_ : nullptr;
-    return vector_cuts_.fast_chunks(text, available, most, budget, leads);
-}
-
 std::size_t ChunkCutter::columns(const char* text) const {
 #if LUMVARK_UTF8
     if (characters_ == Characters::utf8) return terminal_columns(text);

@@ -29,8 +29,13 @@ class ChunkCutter {
 
     // The chunks at `text` that can be told quickly: see VectorCuts::fast_chunks. It may
     // take fewer than there are, none where the processor offers no quicker way than cut().
+    // Here, not out of line: it is asked for every stretch, and would cost a call more.
     FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
-                           std::size_t budget) const;
+                           std::size_t budget) const {
+        if (vector_cuts_.fast_chunks == nullptr) return {};
+        const PlainLeads* leads = characters_ == Characters::utf8 ? &plain_leads_ : nullptr;
+        return vector_cuts_.fast_chunks(text, available, most, budget, leads);
+    }
 
     // The columns a NUL-terminated text takes.
     std::size_t columns(const char* text) const;
