@@ -99,6 +99,15 @@ std::size_t common_words(const unsigned char* bytes, std::size_t at, std::size_t
             continue;
         }
         const std::size_t first_length = at + first_bit(feeds) - run.bytes;
+        const auto lines = static_cast<std::size_t>(count_bits(feeds));
+        // Most often the line looked at is shorter than a row, and more chunks are wanted
+        // than end in the word: one at each line feed.
+        if (first_length < longest && run.chunks + lines < most) {
+            run.chunks += lines;
+            run.bytes = at + last_bit(feeds) + 1;
+            start_plain = true;
+            continue;
+        }
         std::size_t first_chunks = 1;
         if (first_length >= longest) {
             if (!start_plain) break;
