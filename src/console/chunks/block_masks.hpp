@@ -1,8 +1,8 @@
 // Bytes classified a word of 64 at a time, a bit for each byte, in blocks of whatever width
 // the vector unit has. A `Blocks` type gives the operations on one block:
 //   Vector, size; load, splat, equal, greater (signed), smaller (unsigned),
-//   minus, either, both, but_not; signs (a bit for each byte whose top bit is set), any (a
-//   byte not 0).
+//   minus, minus_saturated (signed), either, both, but_not; signs (a bit for each byte whose
+//   top bit is set), any (a byte not 0), any_signs (a byte whose top bit is set).
 // Included only by the files that instantiate it, one for each width: everything here is
 // local to them, so that no copy built for one processor can stand in for another's.
 #pragma once
@@ -57,18 +57,19 @@ template <class Blocks> LineMasks line_masks(const unsigned char* at, bool termi
 template <class Blocks, bool terminal_columns>
 bool common_word(const unsigned char* at, Word& feeds) {
     const auto line_feed = Blocks::splat('\n');
-    const auto printable = Blocks::splat(0x20); // signed: bytes above 0x7F are below it
-    auto others = Blocks::splat(0);             // special bytes but line feeds
+    // Less 0x20, saturated and signed, only printable ASCII stays positive.
+    const auto printable = Blocks::splat(0x20);
+    auto others = Blocks::splat(0); // special bytes but line feeds, by their signs
     Word bits = 0;
     for (std::size_t i = 0; i < word_size; i += Blocks::size) {
         const auto block = Blocks::load(at + i);
         const auto line_feeds = Blocks::equal(block, line_feed);
         bits |= Word{Blocks::signs(line_feeds)} << i;
         if (terminal_columns)
-            others = Blocks::either(others,
-                                    Blocks::but_not(Blocks::greater(printable, block), line_feeds));
+            others = Blocks::either(
+                others, Blocks::but_not(Blocks::minus_saturated(block, printable), line_feeds));
     }
-    if (terminal_columns && Blocks::any(others)) return false;
+    if (terminal_columns && Blocks::any_signs(others)) return false;
     feeds = bits;
     return true;
 }

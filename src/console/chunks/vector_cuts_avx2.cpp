@@ -19,6 +19,7 @@ struct Blocks256 {
     static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
     static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi8(a, b); }
     static Vector minus(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
+    static Vector minus_saturated(Vector a, Vector b) { return _mm256_subs_epi8(a, b); }
     static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
     static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector but_not(Vector a, Vector b) { return _mm256_andnot_si256(b, a); }
@@ -27,6 +28,9 @@ struct Blocks256 {
         return static_cast<unsigned>(_mm256_movemask_epi8(bytes));
     }
     static bool any(Vector bytes) { return _mm256_testz_si256(bytes, bytes) == 0; }
+    static bool any_signs(Vector bytes) {
+        return _mm256_testz_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80))) == 0;
+    }
 };
 
 } // namespace
