@@ -1,6 +1,6 @@
 // Bytes classified a word of 64 at a time, a bit for each byte, in blocks of whatever width
 // the vector unit has. A `Blocks` type gives the operations on one block:
-//   Vector, size; load, splat, equal, greater (signed), smaller (unsigned),
+//   Vector, size; load, splat, equal, greater (signed), smaller and larger (unsigned),
 //   minus, minus_saturated (signed), either, both, but_not; signs (a bit for each byte whose
 //   top bit is set), any (a byte not 0), any_signs (a byte whose top bit is set).
 // Included only by the files that instantiate it, one for each width: everything here is
@@ -122,9 +122,10 @@ template <class Blocks> class UnitClassifier {
     // line feeds, continuations, leads and wide leads; no byte is high or a control but those.
     // False for any other word, whose masks are left unfinished.
     bool plain(const unsigned char* at, UnitMasks& masks) const {
+        const bool long_leads = holds_long_leads(at);
         Vector all_plain = Blocks::splat(0xFF);
         for (std::size_t i = 0; i < word_size; i += Blocks::size)
-            all_plain = Blocks::both(all_plain, add_plain_block(masks, at + i, i));
+            all_plain = Blocks::both(all_plain, add_plain_block(masks, at + i, i, long_leads));
         return !Blocks::any(Blocks::but_not(Blocks::splat(0xFF), all_plain));
     }
 
@@ -139,17 +140,32 @@ template <class Blocks> class UnitClassifier {
         if (high == 0) return; // ASCII alone
         masks.high |= high << i;
         masks.continuations |= Word{Blocks::signs(Blocks::greater(below_lead_, block))} << i;
-        masks.leads |= Word{Blocks::signs(add_leads(masks, block, at, i))} << i;
+        Vector leads = narrow_leads(block);
+        // Three- and four-byte leads only where there are any.
+        if ((Blocks::signs(Blocks::greater(block, below_long_)) & high) != 0)
+            leads = Blocks::either(leads, add_wide_leads(masks, block, at, i));
+        masks.leads |= Word{Blocks::signs(leads)} << i;
+    }
+
+    // Whether a word holds bytes from 0xE0 on, the leads of three and four bytes: told for
+    // the whole word at once, as most words of plain text hold none or many.
+    bool holds_long_leads(const unsigned char* at) const {
+        Vector highest = Blocks::load(at);
+        for (std::size_t i = Blocks::size; i < word_size; i += Blocks::size)
+            highest = Blocks::larger(highest, Blocks::load(at + i));
+        return Blocks::any(Blocks::equal(Blocks::smaller(highest, first_long_), first_long_));
     }
 
     // A block's bytes that are plain, its masks added.
-    Vector add_plain_block(UnitMasks& masks, const unsigned char* at, std::size_t i) const {
+    Vector add_plain_block(UnitMasks& masks, const unsigned char* at, std::size_t i,
+                           bool long_leads) const {
         const Vector block = Blocks::load(at);
         const Vector line_feeds = Blocks::equal(block, line_feed_);
         masks.line_feeds |= Word{Blocks::signs(line_feeds)} << i;
         const Vector continuations = Blocks::greater(below_lead_, block);
         masks.continuations |= Word{Blocks::signs(continuations)} << i;
-        const Vector leads = add_leads(masks, block, at, i);
+        Vector leads = narrow_leads(block);
+        if (long_leads) leads = Blocks::either(leads, add_wide_leads(masks, block, at, i));
         masks.leads |= Word{Blocks::signs(leads)} << i;
         // Signed, bytes above 0x7F are below the last control.
         const Vector printable = Blocks::greater(block, last_control_);
@@ -157,25 +173,27 @@ template <class Blocks> class UnitClassifier {
                               Blocks::either(continuations, leads));
     }
 
-    // The leads of characters of one width in a block, its wide ones added to `masks`.
-    Vector add_leads(UnitMasks& masks, Vector block, const unsigned char* at, std::size_t i) const {
-        Vector leads = Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
-        // Three- and four-byte leads only where there are any.
-        if ((Blocks::signs(Blocks::greater(block, below_long_)) & Blocks::signs(block)) != 0) {
-            const Vector wide_from = Blocks::both(Blocks::equal(block, wide_from_lead_),
-                                                  wide_seconds_.holds(Blocks::load(at + 1)));
-            const Vector wide = Blocks::either(
-                Blocks::either(wide_[0].holds(block), wide_[1].holds(block)), wide_from);
-            masks.wide |= Word{Blocks::signs(wide)} << i;
-            leads = Blocks::either(leads, wide);
-        }
-        return leads;
+    // The leads of a block's two-byte characters of one column.
+    Vector narrow_leads(Vector block) const {
+        return Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
+    }
+
+    // The leads of a block's wide characters, added to `masks`.
+    Vector add_wide_leads(UnitMasks& masks, Vector block, const unsigned char* at,
+                          std::size_t i) const {
+        const Vector wide_from = Blocks::both(Blocks::equal(block, wide_from_lead_),
+                                              wide_seconds_.holds(Blocks::load(at + 1)));
+        const Vector wide =
+            Blocks::either(Blocks::either(wide_[0].holds(block), wide_[1].holds(block)), wide_from);
+        masks.wide |= Word{Blocks::signs(wide)} << i;
+        return wide;
     }
 
     Vector line_feed_ = Blocks::splat('\n');
     Vector last_control_ = Blocks::splat(0x1F);
     Vector below_lead_ = Blocks::splat(0xC0); // signed: only 0x80 to 0xBF are below it
     Vector below_long_ = Blocks::splat(0xDF); // signed: 0xE0 and above, and ASCII, are not
+    Vector first_long_ = Blocks::splat(0xE0);
     Range narrow_[2];
     Range wide_[2];
     Vector wide_from_lead_;

@@ -24,6 +24,7 @@ struct Blocks256 {
     static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector but_not(Vector a, Vector b) { return _mm256_andnot_si256(b, a); }
     static Vector smaller(Vector a, Vector b) { return _mm256_min_epu8(a, b); }
+    static Vector larger(Vector a, Vector b) { return _mm256_max_epu8(a, b); }
     static unsigned signs(Vector bytes) {
         return static_cast<unsigned>(_mm256_movemask_epi8(bytes));
     }

@@ -23,6 +23,7 @@ struct Blocks128 {
     static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static Vector but_not(Vector a, Vector b) { return _mm_andnot_si128(b, a); }
     static Vector smaller(Vector a, Vector b) { return _mm_min_epu8(a, b); }
+    static Vector larger(Vector a, Vector b) { return _mm_max_epu8(a, b); }
     static unsigned signs(Vector bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
     static bool any(Vector bytes) { return _mm_movemask_epi8(bytes) != 0; }
     static bool any_signs(Vector bytes) { return _mm_movemask_epi8(bytes) != 0; }
