@@ -205,14 +205,21 @@ std::size_t unit_past(Word starts, Word wide, int left, std::size_t from, std::s
     return (starts >> mark & 1) != 0 ? mark : mark - 1;
 }
 
-// A word of plain text: where its units start, which of them are wide, its line feeds, and
-// where plain text stops in it.
+// A word of plain text: where its units start, which of them are wide, a mark for each
+// column (see column_marks), its line feeds, and where plain text stops in it.
 struct PlainWord {
     Word starts;
     Word wide;
+    Word marks;
     Word feeds;
     std::size_t stop;
 };
+
+// A mark at each unit's start, and a wide unit's second on the byte after its lead: but for
+// a wide unit whose lead is the word's last byte, whose second column is left to count.
+Word column_marks(Word starts, Word wide) {
+    return starts | (wide << 1);
+}
 
 // The continuation bytes that the leads of a word claim in it, and those they claim in the next.
 Word claims_within(const UnitMasks& masks) {
@@ -233,14 +240,15 @@ PlainWord plain_word(const unsigned char* at, std::size_t left,
     if (left >= word_size && classify.plain(at, masks) &&
         (claims_within(masks) | carried) == masks.continuations) {
         carried = claims_past(masks);
-        return {~masks.continuations, masks.wide, masks.line_feeds, word_size};
+        return {~masks.continuations, masks.wide, column_marks(~masks.continuations, masks.wide),
+                masks.line_feeds, word_size};
     }
     masks = classify(at);
     const Word there = low_bits(left);
     Word stops = masks.controls | ~there;
     if ((masks.high | carried) == 0) { // ASCII alone
         const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
-        return {~Word{0}, 0, masks.line_feeds & low_bits(stop), stop};
+        return {~Word{0}, 0, ~Word{0}, masks.line_feeds & low_bits(stop), stop};
     }
     // Where plain text ends but for a line feed: a control character, a lead of another kind,
     // a character cut short or a continuation byte of none, the end of the bytes.
@@ -250,7 +258,9 @@ PlainWord plain_word(const unsigned char* at, std::size_t left,
     stops |= (masks.high & ~masks.continuations & ~masks.leads) | broken;
     carried = claims_past(masks);
     const std::size_t stop = stops == 0 ? word_size : first_bit(stops);
-    return {~masks.high | masks.leads, masks.wide, masks.line_feeds & low_bits(stop), stop};
+    const Word starts = ~masks.high | masks.leads;
+    return {starts, masks.wide, column_marks(starts, masks.wide), masks.line_feeds & low_bits(stop),
+            stop};
 }
 
 // Whether the unit at `at` in `word` has bytes in the next word, not yet known to be whole:
@@ -260,10 +270,13 @@ bool runs_past_word(const PlainWord& word, std::size_t at, Word carried) {
     return at == word_size - 2 && (word.wide >> at & 1) != 0;
 }
 
-// The columns of the units of `word` from `from` to `to`.
+// The columns of the units of `word` from `from` to `to`: no span of plain units ends inside
+// one, except at the word's end.
 int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
     const Word span = low_bits(to) & ~low_bits(from);
-    return count_bits(word.starts & span) + count_bits(word.wide & span);
+    int columns = count_bits(word.marks & span);
+    if (to == word_size) columns += static_cast<int>((word.wide & span) >> (word_size - 1));
+    return columns;
 }
 
 // The rows of a whole word of plain text, taken into `taken` up to `most` chunks, each ending
