@@ -83,32 +83,18 @@ struct UnitMasks {
     Word wide = 0;  // of those, the wide ones
 };
 
-// Classifies words of UTF-8 text into units. The vectors it compares with are made once, as
-// it is made, not for every block.
+// Classifies words of UTF-8 text into units. The vectors of the leads it compares with are
+// read from `leads`, where they were made once.
 template <class Blocks> class UnitClassifier {
     using Vector = typename Blocks::Vector;
 
-    // A byte lies in a range exactly when, less (first + 128), it is below (count - 128),
-    // both taken as signed.
-    struct Range {
-        Vector base;
-        Vector limit;
-        explicit Range(LeadRange range)
-            : base(Blocks::splat(range.first ^ 0x80)),
-              limit(Blocks::splat(static_cast<unsigned char>(range.count ^ 0x80))) {}
-        Vector holds(Vector block) const {
-            return Blocks::greater(limit, Blocks::minus(block, base));
-        }
-    };
+    static Vector load(const ByteSplat& splat) { return Blocks::load(splat.bytes); }
+    static Vector holds(const SplatRange& range, Vector block) {
+        return Blocks::greater(load(range.limit), Blocks::minus(block, load(range.base)));
+    }
 
   public:
-    explicit UnitClassifier(const PlainLeads& leads)
-        : narrow_{Range(leads.narrow[0]), Range(leads.narrow[1])}, wide_{Range(leads.wide[0]),
-                                                                         Range(leads.wide[1])},
-          wide_from_lead_(Blocks::splat(leads.wide_from_lead)),
-          wide_seconds_({leads.wide_from_second,
-                         static_cast<unsigned char>(
-                             leads.wide_from_lead == 0 ? 0 : 0xC0 - leads.wide_from_second)}) {}
+    explicit UnitClassifier(const PlainLeads& leads) : leads_(leads) {}
 
     UnitMasks operator()(const unsigned char* at) const {
         UnitMasks masks;
@@ -175,16 +161,19 @@ template <class Blocks> class UnitClassifier {
 
     // The leads of a block's two-byte characters of one column.
     Vector narrow_leads(Vector block) const {
-        return Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
+        return Blocks::either(holds(leads_.narrow_splats[0], block),
+                              holds(leads_.narrow_splats[1], block));
     }
 
     // The leads of a block's wide characters, added to `masks`.
     Vector add_wide_leads(UnitMasks& masks, Vector block, const unsigned char* at,
                           std::size_t i) const {
-        const Vector wide_from = Blocks::both(Blocks::equal(block, wide_from_lead_),
-                                              wide_seconds_.holds(Blocks::load(at + 1)));
-        const Vector wide =
-            Blocks::either(Blocks::either(wide_[0].holds(block), wide_[1].holds(block)), wide_from);
+        const Vector wide_from =
+            Blocks::both(Blocks::equal(block, load(leads_.wide_from_lead_splat)),
+                         holds(leads_.wide_seconds_splat, Blocks::load(at + 1)));
+        const Vector wide = Blocks::either(Blocks::either(holds(leads_.wide_splats[0], block),
+                                                          holds(leads_.wide_splats[1], block)),
+                                           wide_from);
         masks.wide |= Word{Blocks::signs(wide)} << i;
         return wide;
     }
@@ -194,10 +183,7 @@ template <class Blocks> class UnitClassifier {
     Vector below_lead_ = Blocks::splat(0xC0); // signed: only 0x80 to 0xBF are below it
     Vector below_long_ = Blocks::splat(0xDF); // signed: 0xE0 and above, and ASCII, are not
     Vector first_long_ = Blocks::splat(0xE0);
-    Range narrow_[2];
-    Range wide_[2];
-    Vector wide_from_lead_;
-    Range wide_seconds_;
+    const PlainLeads& leads_;
 };
 
 } // namespace

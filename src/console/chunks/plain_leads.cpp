@@ -49,6 +49,30 @@ template <class Test> void longest_runs(unsigned first, unsigned last, Test is, 
     }
 }
 
+ByteSplat splat(unsigned char byte) {
+    ByteSplat splat;
+    for (unsigned char& each : splat.bytes)
+        each = byte;
+    return splat;
+}
+
+SplatRange splat_range(LeadRange range) {
+    return {splat(range.first ^ 0x80), splat(range.count ^ 0x80)};
+}
+
+void make_splats(PlainLeads& leads) {
+    for (int i = 0; i < 2; ++i) {
+        leads.narrow_splats[i] = splat_range(leads.narrow[i]);
+        leads.wide_splats[i] = splat_range(leads.wide[i]);
+    }
+    leads.wide_from_lead_splat = splat(leads.wide_from_lead);
+    // The second bytes from which the characters of that lead are wide, to the last.
+    const LeadRange seconds{
+        leads.wide_from_second,
+        static_cast<unsigned char>(leads.wide_from_lead == 0 ? 0 : 0xC0 - leads.wide_from_second)};
+    leads.wide_seconds_splat = splat_range(seconds);
+}
+
 } // namespace
 
 PlainLeads plain_leads() {
@@ -69,6 +93,7 @@ PlainLeads plain_leads() {
             leads.wide_from_second = static_cast<unsigned char>(second);
         }
     }
+    make_splats(leads);
     return leads;
 }
 

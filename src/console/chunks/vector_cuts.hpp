@@ -19,12 +19,30 @@ struct LeadRange {
     unsigned char count = 0;
 };
 
+// A byte repeated across the widest vector, for the vector cuts to compare blocks with
+// straight from memory: made once, not for every call.
+struct ByteSplat {
+    unsigned char bytes[32] = {};
+};
+
+// A range of leads as the vector cuts test it: a byte lies in it exactly when, less
+// (first + 128), it is below (count - 128), both taken as signed.
+struct SplatRange {
+    ByteSplat base;
+    ByteSplat limit;
+};
+
 struct PlainLeads {
     LeadRange narrow[2]; // two-byte characters of one column
     LeadRange wide[2];   // three-byte characters of two columns
     // and a lead whose characters are wide from a second byte on
     unsigned char wide_from_lead = 0;
     unsigned char wide_from_second = 0xFF;
+    // The same, as the vector cuts compare with them.
+    SplatRange narrow_splats[2];
+    SplatRange wide_splats[2];
+    ByteSplat wide_from_lead_splat;
+    SplatRange wide_seconds_splat;
 };
 
 // Chunks passed over many at a time: how many, and their bytes.
