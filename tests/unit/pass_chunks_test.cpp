@@ -207,6 +207,28 @@ TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
             const std::size_t budget = round % 2 == 0 ? 5000 : random() % 400;
             expect_careful_cuts(name, cuts, text, "round " + std::to_string(round), budget);
             if (HasFatalFailure()) return;
+            // The bytes there may end anywhere, inside a character as a read may.
+            expect_careful_cuts(name, cuts, text.substr(0, random() % text.size()),
+                                "round " + std::to_string(round) + ", cut short", budget);
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Bytes that end inside a character, a read's end or the input's, at every place in a word:
+// more are needed for a character that could go on, not for one already broken.
+TEST(VectorCuts, BytesThatEndInsideACharacterWaitForMoreOnlyWhereItCouldGoOn) {
+    for (const auto& [name, cuts] : every_width()) {
+        for (const char* end : {"\xE5\xAE", "\xE5", "\xD1", "\xE4", "\xE4\xB8", "\xED\xA0",
+                                "\xE0\x80", "\xF0\x9F\x98", "\xCC", "\xC3\x28", "\xE5\x41"}) {
+            for (int letters = 0; letters <= 130; ++letters) {
+                std::string text;
+                for (int i = 0; i < letters; ++i)
+                    text += i % 3 == 0 ? "\xD1\x8F" : "a";
+                text += end;
+                expect_careful_cuts(name, cuts, text, std::to_string(letters) + " letters", 5000);
+                if (HasFatalFailure()) return;
+            }
         }
     }
 }

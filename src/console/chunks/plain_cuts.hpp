@@ -346,6 +346,19 @@ std::size_t whole_plain_words(const unsigned char* text, std::size_t at, std::si
     return at;
 }
 
+// Whether plain text stops in `word`, at `bytes`, only because its `left` bytes end inside the
+// character that starts at the stop: a plain lead, then fewer continuation bytes than it claims.
+bool ends_in_character(const unsigned char* bytes, std::size_t left, const PlainWord& word) {
+    const std::size_t stop = word.stop;
+    const unsigned char lead = bytes[stop];
+    if (lead < 0xC0 || (word.starts >> stop & 1) == 0) return false;
+    if (left - stop >= (lead < 0xE0 ? 2u : 3u)) return false;
+    for (std::size_t at = stop + 1; at < left; ++at) {
+        if ((bytes[at] & 0xC0) != 0x80) return false;
+    }
+    return true;
+}
+
 // The rows at `text` while its units are plain: printable ASCII, and characters whose lead
 // says their width (see PlainLeads), line after line. Up to `most` rows, each ending within
 // `end` bytes, a line's last with its line feed; they stop before a unit that is not plain,
@@ -405,7 +418,8 @@ FastChunks plain_rows(const unsigned char* text, std::size_t available, std::siz
             }
         }
         if (word.stop == word_size) continue;
-        taken.out_of_bytes = at + word.stop == available;
+        taken.out_of_bytes =
+            at + word.stop == available || ends_in_character(text + at, available - at, word);
         taken.needs_care = !taken.out_of_bytes;
         return taken;
     }
@@ -432,9 +446,8 @@ FastChunks chunks_by_lines(const unsigned char* bytes, std::size_t available, st
         taken.bytes += lines.bytes;
         if (lines.at_end || taken.chunks == most || !terminal_columns) break;
         // A line that is not simple: its rows, and those of the lines after it, while plain.
-        const FastChunks rows =
-            plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes, end - taken.bytes,
-                               most - taken.chunks, *leads);
+        const FastChunks rows = plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes,
+                                                   end - taken.bytes, most - taken.chunks, *leads);
         if (rows.chunks == 0) {
             taken.needs_care = rows.needs_care;
             break;

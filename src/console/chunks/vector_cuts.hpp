@@ -49,8 +49,10 @@ struct PlainLeads {
 struct FastChunks {
     std::size_t chunks = 0;
     std::size_t bytes = 0;
-    bool out_of_bytes = false; // stopped where the bytes there end, all of them plain so far
-    bool needs_care = false;   // stopped before a unit that only the careful cut measures
+    // Stopped where the bytes there end, all of them plain so far, or inside a character of
+    // plain text whose last bytes are still to come.
+    bool out_of_bytes = false;
+    bool needs_care = false; // stopped before a unit that only the careful cut measures
 };
 
 struct VectorCuts {
