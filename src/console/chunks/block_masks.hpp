@@ -87,6 +87,7 @@ struct UnitMasks {
 // read from `leads`, where they were made once.
 template <class Blocks> class UnitClassifier {
     using Vector = typename Blocks::Vector;
+    static_assert(Blocks::size <= sizeof(ByteSplat::bytes), "a splat fills the widest block");
 
     static Vector load(const ByteSplat& splat) { return Blocks::load(splat.bytes); }
     static Vector holds(const SplatRange& range, Vector block) {

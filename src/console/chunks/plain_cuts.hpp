@@ -215,8 +215,9 @@ struct PlainWord {
     std::size_t stop;
 };
 
-// A mark at each unit's start, and a wide unit's second on the byte after its lead: but for
-// a wide unit whose lead is the word's last byte, whose second column is left to count.
+// A mark at each unit's start, and a wide unit's second on the byte after its lead. A wide
+// unit whose lead is the word's last byte has its second column counted apart (see
+// columns_between).
 Word column_marks(Word starts, Word wide) {
     return starts | (wide << 1);
 }
