@@ -36,17 +36,21 @@ struct LineMasks {
     Word special = 0; // bytes below 0x20 or above 0x7F, line feeds among them
 };
 
+// The bytes of a block other than printable ASCII, by their signs: less 0x20, saturated and
+// signed, only printable ASCII stays positive.
+template <class Blocks> typename Blocks::Vector unprintable(typename Blocks::Vector block) {
+    return Blocks::minus_saturated(block, Blocks::splat(0x20));
+}
+
 // With `terminal_columns` every byte but printable ASCII is special; otherwise only the
 // line feeds are.
 template <class Blocks> LineMasks line_masks(const unsigned char* at, bool terminal_columns) {
     const auto line_feed = Blocks::splat('\n');
-    const auto printable = Blocks::splat(0x20); // signed: bytes above 0x7F are below it
     LineMasks masks;
     for (std::size_t i = 0; i < word_size; i += Blocks::size) {
         const auto block = Blocks::load(at + i);
         masks.line_feeds |= Word{Blocks::signs(Blocks::equal(block, line_feed))} << i;
-        if (terminal_columns)
-            masks.special |= Word{Blocks::signs(Blocks::greater(printable, block))} << i;
+        if (terminal_columns) masks.special |= Word{Blocks::signs(unprintable<Blocks>(block))} << i;
     }
     if (!terminal_columns) masks.special = masks.line_feeds;
     return masks;
@@ -57,8 +61,6 @@ template <class Blocks> LineMasks line_masks(const unsigned char* at, bool termi
 template <class Blocks, bool terminal_columns>
 bool common_word(const unsigned char* at, Word& feeds) {
     const auto line_feed = Blocks::splat('\n');
-    // Less 0x20, saturated and signed, only printable ASCII stays positive.
-    const auto printable = Blocks::splat(0x20);
     auto others = Blocks::splat(0); // special bytes but line feeds, by their signs
     Word bits = 0;
     for (std::size_t i = 0; i < word_size; i += Blocks::size) {
@@ -66,8 +68,8 @@ bool common_word(const unsigned char* at, Word& feeds) {
         const auto line_feeds = Blocks::equal(block, line_feed);
         bits |= Word{Blocks::signs(line_feeds)} << i;
         if (terminal_columns)
-            others = Blocks::either(
-                others, Blocks::but_not(Blocks::minus_saturated(block, printable), line_feeds));
+            others =
+                Blocks::either(others, Blocks::but_not(unprintable<Blocks>(block), line_feeds));
     }
     if (terminal_columns && Blocks::any_signs(others)) return false;
     feeds = bits;
