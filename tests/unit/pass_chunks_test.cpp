@@ -186,6 +186,11 @@ void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string t
             const ChunkEnd next = cut_by_terminal_columns(bytes + end, size - end, false, room);
             ASSERT_TRUE(next.complete) << name << ", " << label << " at " << at;
             end += next.length;
+            // Fewer wanted, the quick cuts stop where that many careful ones end.
+            const FastChunks fewer =
+                cuts.fast_chunks(text.data() + at, available, i + 1, budget, &leads);
+            ASSERT_EQ(end - at, fewer.bytes)
+                << name << ", " << label << " at " << at << ", " << i + 1 << " chunks";
         }
         ASSERT_EQ(end - at, fast.bytes) << name << ", " << label << " at " << at << ": "
                                         << ::testing::PrintToString(text.substr(at, 300));
@@ -229,6 +234,23 @@ TEST(VectorCuts, BytesThatEndInsideACharacterWaitForMoreOnlyWhereItCouldGoOn) {
                 expect_careful_cuts(name, cuts, text, std::to_string(letters) + " letters", 5000);
                 if (HasFatalFailure()) return;
             }
+        }
+    }
+}
+
+// A wide character whose second column would be a row's 81st: the row ends before it. The
+// letters of two bytes in the row before move its lead through every place in a word, the
+// last byte of one among them, with the row starting anywhere in the word.
+TEST(VectorCuts, AWideCharacterThatWouldEndPastARowStartsTheNext) {
+    for (const auto& [name, cuts] : every_width()) {
+        for (int letters = 0; letters <= 64; ++letters) {
+            std::string text;
+            for (int i = 0; i < letters; ++i)
+                text += "\xD1\x8F"; // two bytes, one column
+            text += std::string(static_cast<std::size_t>(80 - letters), 'a');
+            text += std::string(79, 'a') + "\xE5\xAE\x89" + "a\n";
+            expect_careful_cuts(name, cuts, text, std::to_string(letters) + " letters", 5000);
+            if (HasFatalFailure()) return;
         }
     }
 }
