@@ -155,13 +155,12 @@ std::vector<std::pair<const char*, VectorCuts>> every_width() {
     return widths;
 }
 
-// At every place in `text`, the quick cuts of one width end each chunk where the careful cut
-// ends it, within a budget of bytes that may end inside a line.
+// At every place in `text`, the quick cuts of one width with `leads` end each chunk where the
+// careful cut ends it, within a budget of bytes that may end inside a line.
 void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string text,
-                         const std::string& label, std::size_t budget) {
-    static const PlainLeads leads = plain_leads();
+                         const std::string& label, std::size_t budget, const PlainLeads& leads) {
     const std::size_t room = line_buffer_size - 1;
-    const ChunkCutter single_bytes(Characters::single_byte);
+    ChunkCutter single_bytes(Characters::single_byte);
     text.resize(text.size() + chunk_read_slack, '\n'); // read past the end, never used
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size() - chunk_read_slack;
@@ -202,6 +201,17 @@ void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string t
             end += single_bytes.cut(text.data() + end, size - end, false, room).length;
         ASSERT_EQ(end - at, bytewise.bytes) << name << ", single bytes, " << label;
     }
+}
+
+// The same with the plain leads, and with none, as the cuts have them before the first
+// character beyond ASCII.
+void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string text,
+                         const std::string& label, std::size_t budget) {
+    static const PlainLeads learned = plain_leads();
+    static const PlainLeads none = no_plain_leads();
+    for (const PlainLeads* leads : {&learned, &none})
+        expect_careful_cuts(name, cuts, text, label + (leads == &none ? ", no leads" : ""), budget,
+                            *leads);
 }
 
 TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {

@@ -26,14 +26,22 @@ ChunkEnd cut_single_bytes(const char* text, std::size_t available, bool input_en
 ChunkCutter::ChunkCutter(Characters characters)
     : characters_(characters), vector_cuts_(vector_cuts_for_this_processor()) {
 #if LUMVARK_UTF8
-    if (characters_ == Characters::utf8) plain_leads_ = plain_leads();
+    if (characters_ == Characters::utf8) plain_leads_ = no_plain_leads();
 #endif
 }
 
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
-                          std::size_t room, [[maybe_unused]] Tried tried) const {
+                          std::size_t room, [[maybe_unused]] Tried tried) {
 #if LUMVARK_UTF8
     if (characters_ == Characters::utf8) {
+        if (tried == Tried::quick_ways && !leads_learned_ &&
+            static_cast<unsigned char>(text[0]) >= 0x80) {
+            // The quick ways stopped at the first character beyond ASCII: from now on they
+            // measure those whose lead tells their width.
+            plain_leads_ = plain_leads();
+            leads_learned_ = true;
+            tried = Tried::nothing;
+        }
         // Fewer bytes than a row has columns, without a line feed or a tab, cannot make a
         // chunk yet: no character takes more columns than it has bytes, but a tab.
         if (!input_ended && available <= chunk_columns &&

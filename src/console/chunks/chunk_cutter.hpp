@@ -22,10 +22,11 @@ class ChunkCutter {
     // there, and may be read up to chunk_read_slack bytes further; with `input_ended`
     // nothing follows them. A chunk is complete whenever 2 * room + 1 bytes are there.
     // With `tried`, fast_chunks() has just met a unit there that needs care: the quick ways
-    // are not tried again.
+    // are not tried again, unless that unit is the first beyond ASCII they met (see
+    // plain_leads_).
     enum class Tried { nothing, quick_ways };
     ChunkEnd cut(const char* text, std::size_t available, bool input_ended, std::size_t room,
-                 Tried tried = Tried::nothing) const;
+                 Tried tried = Tried::nothing);
 
     // The chunks at `text` that can be told quickly: see VectorCuts::fast_chunks. It may
     // take fewer than there are, none where the processor offers no quicker way than cut().
@@ -45,7 +46,11 @@ class ChunkCutter {
   private:
     Characters characters_;
     VectorCuts vector_cuts_;
-    PlainLeads plain_leads_; // for UTF-8 text
+    // For UTF-8 text. Working them out asks the width table about some 50,000 characters,
+    // which is most of the program's work on a short text: they are learned only once the
+    // quick ways stop at a character beyond ASCII.
+    PlainLeads plain_leads_;
+    bool leads_learned_ = false;
 };
 
 } // namespace lumvark

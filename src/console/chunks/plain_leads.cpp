@@ -97,4 +97,10 @@ PlainLeads plain_leads() {
     return leads;
 }
 
+PlainLeads no_plain_leads() {
+    PlainLeads leads; // every range empty
+    make_splats(leads);
+    return leads;
+}
+
 } // namespace lumvark
