@@ -280,13 +280,14 @@ int columns_between(const PlainWord& word, std::size_t from, std::size_t to) {
     return columns;
 }
 
-// The rows of a whole word of plain text, taken into `taken` up to `most` chunks, each ending
-// within `end` bytes; `columns` becomes those of the row it leaves open. A word has fewer
-// columns than a row, so at most one row ends in it but at a line feed, before the unit that
-// goes past the row; every line that lies wholly in it is one chunk. False where the chunks
-// stop in it. `carried`: see runs_past_word.
-bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std::size_t most,
-                     Word carried, int& columns, FastChunks& taken) {
+// The rows of a whole word of plain text, each ending within `end` bytes: `wanted` counts down
+// the chunks still wanted, and `bytes` moves to where the last one taken ends; `columns`
+// becomes those of the row it leaves open. A count, not a total, keeps the loop's state in
+// registers. A word has fewer columns than a row, so at most one row ends in it but at a line
+// feed, before the unit that goes past the row; every line that lies wholly in it is one
+// chunk. False where the chunks stop in it. `carried`: see runs_past_word.
+bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, Word carried,
+                     int& columns, std::size_t& wanted, std::size_t& bytes) {
     const Word feeds = word.feeds;
     const std::size_t first = feeds != 0 ? first_bit(feeds) : word_size;
     int first_columns = columns + columns_between(word, 0, first);
@@ -294,20 +295,19 @@ bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std
         const std::size_t cut =
             unit_past(word.starts, word.wide, chunk_columns - columns, 0, first);
         if (at + cut > end || runs_past_word(word, cut, carried)) return false;
-        taken.bytes = at + cut;
-        if (++taken.chunks == most) return false;
+        bytes = at + cut;
+        if (--wanted == 0) return false;
         first_columns = columns_between(word, cut, first);
     }
     if (feeds == 0) {
         columns = first_columns;
         return true;
     }
-    const std::size_t wanted = most - taken.chunks;
     const auto lines = static_cast<std::size_t>(count_bits(feeds));
     const std::size_t last = last_bit(feeds);
     if (lines < wanted && at + last + 1 <= end) {
-        taken.chunks += lines;
-        taken.bytes = at + last + 1;
+        wanted -= lines;
+        bytes = at + last + 1;
         columns = columns_between(word, last + 1, word_size);
         return true;
     }
@@ -316,8 +316,8 @@ bool whole_word_rows(const PlainWord& word, std::size_t at, std::size_t end, std
     const auto there = static_cast<std::size_t>(count_bits(within));
     const std::size_t count = wanted < there ? wanted : there;
     if (count != 0) {
-        taken.chunks += count;
-        taken.bytes = at + nth_bit(feeds, count) + 1;
+        wanted -= count;
+        bytes = at + nth_bit(feeds, count) + 1;
     }
     return false;
 }
@@ -332,18 +332,20 @@ std::size_t whole_plain_words(const unsigned char* text, std::size_t at, std::si
                               FastChunks& taken, PlainWord& word, bool& stopped) {
     Word claimed = carried; // in registers, for the loop
     int open = columns;
-    FastChunks run = taken;
+    std::size_t wanted = most - taken.chunks;
+    std::size_t bytes = taken.bytes;
     for (; at < available; at += word_size) {
         word = plain_word<Blocks>(text + at, available - at, classify, claimed);
         if (word.stop != word_size) break;
-        if (!whole_word_rows(word, at, end, most, claimed, open, run)) {
+        if (!whole_word_rows(word, at, end, claimed, open, wanted, bytes)) {
             stopped = true;
             break;
         }
     }
     carried = claimed;
     columns = open;
-    taken = run;
+    taken.chunks = most - wanted;
+    taken.bytes = bytes;
     return at;
 }
 
