@@ -106,15 +106,25 @@ template <class Blocks> class UnitClassifier {
         return masks;
     }
 
+    // Whether a word holds bytes from 0xE0 on, the leads of three and four bytes: told for
+    // the whole word at once, as most words of plain text hold none or many.
+    bool holds_long_leads(const unsigned char* at) const {
+        Vector highest = Blocks::load(at);
+        for (std::size_t i = Blocks::size; i < word_size; i += Blocks::size)
+            highest = Blocks::larger(highest, Blocks::load(at + i));
+        return Blocks::any(Blocks::equal(Blocks::smaller(highest, first_long_), first_long_));
+    }
+
     // The common word of plain text, whose every byte is printable ASCII, a line feed, a
     // continuation byte or a lead of characters of one width, is told with fewer tests: its
     // line feeds, continuations, leads and wide leads; no byte is high or a control but those.
-    // False for any other word, whose masks are left unfinished.
-    bool plain(const unsigned char* at, UnitMasks& masks) const {
-        const bool long_leads = holds_long_leads(at);
+    // False for any other word, whose masks are left unfinished. Told apart for words with
+    // leads of three or four bytes (`long_leads`, see holds_long_leads) and those without, so
+    // that neither asks block by block, and the wide leads of the second stay none.
+    template <bool long_leads> bool plain(const unsigned char* at, UnitMasks& masks) const {
         Vector all_plain = Blocks::splat(0xFF);
         for (std::size_t i = 0; i < word_size; i += Blocks::size)
-            all_plain = Blocks::both(all_plain, add_plain_block(masks, at + i, i, long_leads));
+            all_plain = Blocks::both(all_plain, add_plain_block<long_leads>(masks, at + i, i));
         return !Blocks::any(Blocks::but_not(Blocks::splat(0xFF), all_plain));
     }
 
@@ -136,25 +146,17 @@ template <class Blocks> class UnitClassifier {
         masks.leads |= Word{Blocks::signs(leads)} << i;
     }
 
-    // Whether a word holds bytes from 0xE0 on, the leads of three and four bytes: told for
-    // the whole word at once, as most words of plain text hold none or many.
-    bool holds_long_leads(const unsigned char* at) const {
-        Vector highest = Blocks::load(at);
-        for (std::size_t i = Blocks::size; i < word_size; i += Blocks::size)
-            highest = Blocks::larger(highest, Blocks::load(at + i));
-        return Blocks::any(Blocks::equal(Blocks::smaller(highest, first_long_), first_long_));
-    }
-
     // A block's bytes that are plain, its masks added.
-    Vector add_plain_block(UnitMasks& masks, const unsigned char* at, std::size_t i,
-                           bool long_leads) const {
+    template <bool long_leads>
+    Vector add_plain_block(UnitMasks& masks, const unsigned char* at, std::size_t i) const {
         const Vector block = Blocks::load(at);
         const Vector line_feeds = Blocks::equal(block, line_feed_);
         masks.line_feeds |= Word{Blocks::signs(line_feeds)} << i;
         const Vector continuations = Blocks::greater(below_lead_, block);
         masks.continuations |= Word{Blocks::signs(continuations)} << i;
         Vector leads = narrow_leads(block);
-        if (long_leads) leads = Blocks::either(leads, add_wide_leads(masks, block, at, i));
+        if constexpr (long_leads)
+            leads = Blocks::either(leads, add_wide_leads(masks, block, at, i));
         masks.leads |= Word{Blocks::signs(leads)} << i;
         // Signed, bytes above 0x7F are below the last control.
         const Vector printable = Blocks::greater(block, last_control_);

@@ -231,20 +231,34 @@ Word claims_past(const UnitMasks& masks) {
     return (masks.leads >> (word_size - 1)) | (masks.wide >> (word_size - 2));
 }
 
+// A whole word of plain text, each continuation byte claimed by the lead before it, told in
+// `word`. Without `long_leads` it holds no wide unit, and nothing that counts them is built.
+// `carried`: see plain_word.
+template <bool long_leads, class Blocks>
+bool whole_plain_word(const unsigned char* at, const UnitClassifier<Blocks>& classify,
+                      Word& carried, PlainWord& word) {
+    UnitMasks masks;
+    if (!classify.template plain<long_leads>(at, masks)) return false;
+    if ((claims_within(masks) | carried) != masks.continuations) return false;
+    carried = claims_past(masks);
+    word = {~masks.continuations, masks.wide, column_marks(~masks.continuations, masks.wide),
+            masks.line_feeds, word_size};
+    return true;
+}
+
 // `carried`: the continuation bytes that characters of the word before claim in this one; on
 // return, those that this word's characters claim in the next.
 template <class Blocks>
 PlainWord plain_word(const unsigned char* at, std::size_t left,
                      const UnitClassifier<Blocks>& classify, Word& carried) {
-    UnitMasks masks;
-    // Most words are whole and plain, each continuation byte claimed by the lead before it.
-    if (left >= word_size && classify.plain(at, masks) &&
-        (claims_within(masks) | carried) == masks.continuations) {
-        carried = claims_past(masks);
-        return {~masks.continuations, masks.wide, column_marks(~masks.continuations, masks.wide),
-                masks.line_feeds, word_size};
+    // Most words are whole and plain.
+    if (left >= word_size) {
+        PlainWord word;
+        if (classify.holds_long_leads(at) ? whole_plain_word<true>(at, classify, carried, word)
+                                          : whole_plain_word<false>(at, classify, carried, word))
+            return word;
     }
-    masks = classify(at);
+    const UnitMasks masks = classify(at);
     const Word there = low_bits(left);
     Word stops = masks.controls | ~there;
     if ((masks.high | carried) == 0) { // ASCII alone
