@@ -208,7 +208,7 @@ void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string t
 void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string text,
                          const std::string& label, std::size_t budget) {
     static const PlainLeads learned = plain_leads();
-    static const PlainLeads none = no_plain_leads();
+    static const PlainLeads none;
     for (const PlainLeads* leads : {&learned, &none})
         expect_careful_cuts(name, cuts, text, label + (leads == &none ? ", no leads" : ""), budget,
                             *leads);

@@ -166,19 +166,16 @@ template <class Blocks> class UnitClassifier {
 
     // The leads of a block's two-byte characters of one column.
     Vector narrow_leads(Vector block) const {
-        return Blocks::either(holds(leads_.narrow_splats[0], block),
-                              holds(leads_.narrow_splats[1], block));
+        return Blocks::either(holds(leads_.narrow[0], block), holds(leads_.narrow[1], block));
     }
 
     // The leads of a block's wide characters, added to `masks`.
     Vector add_wide_leads(UnitMasks& masks, Vector block, const unsigned char* at,
                           std::size_t i) const {
-        const Vector wide_from =
-            Blocks::both(Blocks::equal(block, load(leads_.wide_from_lead_splat)),
-                         holds(leads_.wide_seconds_splat, Blocks::load(at + 1)));
-        const Vector wide = Blocks::either(Blocks::either(holds(leads_.wide_splats[0], block),
-                                                          holds(leads_.wide_splats[1], block)),
-                                           wide_from);
+        const Vector wide_from = Blocks::both(Blocks::equal(block, load(leads_.wide_from_lead)),
+                                              holds(leads_.wide_seconds, Blocks::load(at + 1)));
+        const Vector wide = Blocks::either(
+            Blocks::either(holds(leads_.wide[0], block), holds(leads_.wide[1], block)), wide_from);
         masks.wide |= Word{Blocks::signs(wide)} << i;
         return wide;
     }

@@ -24,11 +24,7 @@ ChunkEnd cut_single_bytes(const char* text, std::size_t available, bool input_en
 } // namespace
 
 ChunkCutter::ChunkCutter(Characters characters)
-    : characters_(characters), vector_cuts_(vector_cuts_for_this_processor()) {
-#if LUMVARK_UTF8
-    if (characters_ == Characters::utf8) plain_leads_ = no_plain_leads();
-#endif
-}
+    : characters_(characters), vector_cuts_(vector_cuts_for_this_processor()) {}
 
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
                           std::size_t room, [[maybe_unused]] Tried tried) {

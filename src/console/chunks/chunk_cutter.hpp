@@ -46,9 +46,9 @@ class ChunkCutter {
   private:
     Characters characters_;
     VectorCuts vector_cuts_;
-    // For UTF-8 text. Working them out asks the width table about some 50,000 characters,
-    // which is most of the program's work on a short text: they are learned only once the
-    // quick ways stop at a character beyond ASCII.
+    // For UTF-8 text; none at first. Working them out asks the width table about some 50,000
+    // characters, which is most of the program's work on a short text: they are learned only
+    // once the quick ways stop at a character beyond ASCII.
     PlainLeads plain_leads_;
     bool leads_learned_ = false;
 };

@@ -6,6 +6,13 @@ namespace lumvark {
 
 namespace {
 
+// The lead bytes whose characters all have one width: b lies in a range when (b - first),
+// taken as unsigned, is below count. A range of count 0 holds nothing.
+struct LeadRange {
+    unsigned char first = 0;
+    unsigned char count = 0;
+};
+
 // Whether the 64 characters with these first bytes all take `width` columns.
 bool group_is(int width, char32_t first) {
     CharWidths& widths = char_widths();
@@ -49,57 +56,37 @@ template <class Test> void longest_runs(unsigned first, unsigned last, Test is, 
     }
 }
 
-ByteSplat splat(unsigned char byte) {
-    ByteSplat splat;
-    for (unsigned char& each : splat.bytes)
-        each = byte;
-    return splat;
-}
-
 SplatRange splat_range(LeadRange range) {
-    return {splat(range.first ^ 0x80), splat(range.count ^ 0x80)};
-}
-
-void make_splats(PlainLeads& leads) {
-    for (int i = 0; i < 2; ++i) {
-        leads.narrow_splats[i] = splat_range(leads.narrow[i]);
-        leads.wide_splats[i] = splat_range(leads.wide[i]);
-    }
-    leads.wide_from_lead_splat = splat(leads.wide_from_lead);
-    // The second bytes from which the characters of that lead are wide, to the last.
-    const LeadRange seconds{
-        leads.wide_from_second,
-        static_cast<unsigned char>(leads.wide_from_lead == 0 ? 0 : 0xC0 - leads.wide_from_second)};
-    leads.wide_seconds_splat = splat_range(seconds);
+    return {splat_of(range.first ^ 0x80), splat_of(range.count ^ 0x80)};
 }
 
 } // namespace
 
 PlainLeads plain_leads() {
+    LeadRange narrow[2];
+    LeadRange wide[2];
+    longest_runs(
+        0xC2, 0xDF, [](unsigned lead) { return two_byte_lead_is(1, lead); }, narrow);
+    longest_runs(
+        0xE1, 0xEC, [](unsigned lead) { return three_byte_lead_is(2, lead); }, wide);
     PlainLeads leads;
-    longest_runs(
-        0xC2, 0xDF, [](unsigned lead) { return two_byte_lead_is(1, lead); }, leads.narrow);
-    longest_runs(
-        0xE1, 0xEC, [](unsigned lead) { return three_byte_lead_is(2, lead); }, leads.wide);
+    for (int i = 0; i < 2; ++i) {
+        leads.narrow[i] = splat_range(narrow[i]);
+        leads.wide[i] = splat_range(wide[i]);
+    }
     // The lead before the widest run may be wide from some second byte on, as the common
     // ideographs from U+4E00 are.
-    const unsigned before = leads.wide[0].first - 1u;
-    if (leads.wide[0].count != 0 && before >= 0xE1) {
+    const unsigned before = wide[0].first - 1u;
+    if (wide[0].count != 0 && before >= 0xE1) {
         unsigned second = 0xC0;
         while (second > 0x80 && three_byte_group_is(2, before, second - 1))
             --second;
         if (second < 0xC0) {
-            leads.wide_from_lead = static_cast<unsigned char>(before);
-            leads.wide_from_second = static_cast<unsigned char>(second);
+            leads.wide_from_lead = splat_of(static_cast<unsigned char>(before));
+            leads.wide_seconds = splat_range(
+                {static_cast<unsigned char>(second), static_cast<unsigned char>(0xC0 - second)});
         }
     }
-    make_splats(leads);
-    return leads;
-}
-
-PlainLeads no_plain_leads() {
-    PlainLeads leads; // every range empty
-    make_splats(leads);
     return leads;
 }
 

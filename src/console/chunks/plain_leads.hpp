@@ -8,8 +8,4 @@ namespace lumvark {
 
 PlainLeads plain_leads();
 
-// Leads of which none is plain: with them the vector cuts leave every character beyond ASCII
-// to the careful cut. Nothing to work out, for text that may never hold such a character.
-PlainLeads no_plain_leads();
-
 } // namespace lumvark

@@ -12,37 +12,35 @@
 
 namespace lumvark {
 
-// The lead bytes whose characters all have one width: b lies in a range when (b - first),
-// taken as unsigned, is below count. A range of count 0 holds nothing.
-struct LeadRange {
-    unsigned char first = 0;
-    unsigned char count = 0;
-};
-
 // A byte repeated across the widest vector, for the vector cuts to compare blocks with
 // straight from memory: made once, not for every call.
 struct ByteSplat {
     unsigned char bytes[32] = {};
 };
 
-// A range of leads as the vector cuts test it: a byte lies in it exactly when, less
-// (first + 128), it is below (count - 128), both taken as signed.
+constexpr ByteSplat splat_of(unsigned char byte) {
+    ByteSplat splat;
+    for (unsigned char& each : splat.bytes)
+        each = byte;
+    return splat;
+}
+
+// A range of lead bytes as the vector cuts test it: a byte lies in it exactly when, less
+// (first + 128), it is below (count - 128), both taken as signed. Empty unless made: no byte
+// is below -128.
 struct SplatRange {
     ByteSplat base;
-    ByteSplat limit;
+    ByteSplat limit = splat_of(0x80);
 };
 
+// The lead bytes whose characters all have one width (see plain_leads.hpp). As made here,
+// none: every character beyond ASCII is left to the careful cut.
 struct PlainLeads {
-    LeadRange narrow[2]; // two-byte characters of one column
-    LeadRange wide[2];   // three-byte characters of two columns
-    // and a lead whose characters are wide from a second byte on
-    unsigned char wide_from_lead = 0;
-    unsigned char wide_from_second = 0xFF;
-    // The same, as the vector cuts compare with them.
-    SplatRange narrow_splats[2];
-    SplatRange wide_splats[2];
-    ByteSplat wide_from_lead_splat;
-    SplatRange wide_seconds_splat;
+    SplatRange narrow[2]; // two-byte characters of one column
+    SplatRange wide[2];   // three-byte characters of two columns
+    // and a lead whose characters are wide from a second byte on, with those second bytes
+    ByteSplat wide_from_lead;
+    SplatRange wide_seconds;
 };
 
 // Chunks passed over many at a time: how many, and their bytes.
