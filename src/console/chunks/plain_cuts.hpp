@@ -3,6 +3,8 @@
 // each width of vector.
 #pragma once
 
+#include <cstring>
+
 #include "console/chunks/block_masks.hpp"
 
 namespace lumvark {
@@ -449,6 +451,13 @@ FastChunks plain_row(const unsigned char* text, std::size_t available, const Pla
     return plain_rows<Blocks>(text, available, available, 1, leads);
 }
 
+// Whether the first eight bytes hold one above 0x7F.
+bool starts_beyond_ascii(const unsigned char* bytes) {
+    Word first;
+    std::memcpy(&first, bytes, sizeof first);
+    return (first & 0x8080808080808080) != 0;
+}
+
 // Chunks many at a time: whole lines where they are simple, and the rows of other long lines
 // where they are plain. See VectorCuts::fast_chunks.
 template <class Blocks, bool terminal_columns>
@@ -456,16 +465,24 @@ FastChunks chunks_by_lines(const unsigned char* bytes, std::size_t available, st
                            std::size_t budget, const PlainLeads* leads) {
     const std::size_t end = available < budget ? available : budget;
     FastChunks taken;
+    // Lines that start beyond ASCII are seldom simple, and would be looked at twice: their
+    // rows are tried first.
+    bool rows_first = terminal_columns && starts_beyond_ascii(bytes);
     while (taken.chunks < most) {
-        const Lines lines = simple_lines<Blocks, terminal_columns>(
-            bytes + taken.bytes, end - taken.bytes, most - taken.chunks);
-        taken.chunks += lines.chunks;
-        taken.bytes += lines.bytes;
-        if (lines.at_end || taken.chunks == most || !terminal_columns) break;
+        if (!rows_first) {
+            const Lines lines = simple_lines<Blocks, terminal_columns>(
+                bytes + taken.bytes, end - taken.bytes, most - taken.chunks);
+            taken.chunks += lines.chunks;
+            taken.bytes += lines.bytes;
+            if (lines.at_end || taken.chunks == most || !terminal_columns) break;
+        }
         // A line that is not simple: its rows, and those of the lines after it, while plain.
         const FastChunks rows = plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes,
                                                    end - taken.bytes, most - taken.chunks, *leads);
+        const bool tried_first = rows_first;
+        rows_first = false;
         if (rows.chunks == 0) {
+            if (tried_first) continue; // the lines, after all
             taken.needs_care = rows.needs_care;
             break;
         }
