@@ -109,9 +109,16 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
         }
         const std::size_t available = input_end_ - input_start_;
         const std::size_t held = input_start_ - passed_start_;
-        ChunkEnd end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room,
-                                   fast.needs_care ? ChunkCutter::Tried::quick_ways
-                                                   : ChunkCutter::Tried::nothing);
+        ChunkEnd end;
+        // The chunk that the block had no room for is most often told as quickly.
+        if (!fast.needs_care && budget - fast.bytes < available) {
+            FastChunks next = cutter_.fast_chunks(input_ + input_start_, available, 1, SIZE_MAX);
+            if (next.chunks == 1) end = {next.bytes, true};
+        }
+        if (!end.complete)
+            end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room,
+                              fast.needs_care ? ChunkCutter::Tried::quick_ways
+                                              : ChunkCutter::Tried::nothing);
         if (!end.complete) {
             // Out before the read, which may wait.
             if (gathering_)
