@@ -108,7 +108,6 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
             if (passed == most) break;
         }
         const std::size_t available = input_end_ - input_start_;
-        const std::size_t held = input_start_ - passed_start_;
         ChunkEnd end;
         // The chunk that the block had no room for is most often told as quickly.
         if (!fast.needs_care && budget - fast.bytes < available) {
@@ -132,7 +131,9 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
         if (end.holds_tab && tab_would_continue_row()) {
             hand_over_passed();
             collect("\n", 1);
-        } else if (buffering() && output_used_ + held + end.length > stream_buffer_size) {
+        }
+        const std::size_t held = input_start_ - passed_start_;
+        if (buffering() && output_used_ + held + end.length > stream_buffer_size) {
             // The block is full: what it holds goes out, as one write.
             if (output_used_ == 0) {
                 put(input_ + passed_start_, held);

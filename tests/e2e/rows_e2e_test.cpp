@@ -48,6 +48,28 @@ TEST(Rows, APromptStartsARowOfItsOwnAndNeverErasesText) {
         EXPECT_EQ(paged(c.input), on_terminal(c.on_screen)) << c.name;
 }
 
+// Nonstop, whole reads of input go to the terminal at once: a row break that a tab needs
+// must still leave each write within the block.
+TEST(Rows, NonstopLongLinesWithTabsKeepTheirRowBreaks) {
+    const std::string x80(80, 'x');
+    std::string input, first_page, rest_shown;
+    for (int i = 0; i < 300; ++i) { // rests of every length, so that any may meet a block's end
+        const std::string rest = std::string(1 + i % 50, 'x') + "\tb\n";
+        input += x80 + rest;
+        // The stop falls after the first row of line 12; the prompt takes that row's break.
+        if (i < 11) first_page += x80 + "\n" + rest;
+        if (i == 11) first_page += x80 + "\n";
+        if (i >= 11) rest_shown += (i == 11 ? "" : x80 + "\n") + rest;
+    }
+    TempFile file(input);
+    Session session(options(Input::file, Output::terminal, file.path()));
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("c");
+    ASSERT_TRUE(exited_with(session.wait(), 0));
+    EXPECT_EQ(session.terminal(),
+              on_terminal(banner + first_page + more + erase_more + rest_shown));
+}
+
 TEST(Rows, FilesAndPipesGetTheBytesAsTheyWere) {
     const std::string text = std::string(80, 'x') + "ab\tc\nlast";
     EXPECT_EQ(paged(text, Output::pipe), banner + text + complete + erase_complete);

@@ -139,6 +139,25 @@ TEST(PassChunks, OnATerminalAStretchGoesOutInOneWriteForEachRead) {
         << "the whole lines of each read, then the rest";
     EXPECT_EQ(platform.read_sizes.size(), 3u);
 }
+
+// Whole reads gathered for the terminal: a rest with a tab that needs a line break first must
+// still fit the block, or go out after it.
+TEST(PassChunks, OnATerminalARowBreakBeforeATabKeepsTheBlockWhole) {
+    std::string input, shown;
+    for (int i = 0; i < 300; ++i) { // rests of every length, so that any may meet the block's end
+        const std::string rest = std::string(1 + i % 50, 'x') + "\tb\n";
+        input += std::string(80, 'x') + rest;
+        shown += std::string(80, 'x') + "\n" + rest;
+    }
+    ScriptedPlatform platform;
+    platform.output_kind = HandleKind::character_device;
+    script_input(platform, input);
+    ConsoleStreams console(platform);
+    EXPECT_EQ(console.pass_chunks(SIZE_MAX), 600u);
+    EXPECT_EQ(platform.written, shown);
+    for (std::size_t size : platform.write_sizes)
+        EXPECT_LE(size, stream_buffer_size);
+}
 #endif
 
 #if LUMVARK_UTF8 && (LUMVARK_SSE2_CUTS || LUMVARK_AVX2_CUTS)
