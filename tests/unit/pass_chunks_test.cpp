@@ -1,6 +1,7 @@
 // Chunks passed on many at a time are the very chunks read_text_line cuts, in both line-end
-// conventions, however the reads fall and however many are asked for at once; and each
-// width of vector this build has finds chunks where the careful cut ends them.
+// conventions, to a pipe or a terminal, however the reads fall and however many are asked
+// for at once; and each width of vector this build has finds chunks where the careful cut
+// ends them.
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -91,28 +92,41 @@ TEST(PassChunks, PassesTheChunksReadTextLineCutsHoweverManyAreAskedFor) {
         ConsoleStreams lines(lines_platform, text);
         const std::vector<std::string> chunks = chunks_of(lines);
 
+        // On a terminal, UTF-8 text gets a line break before a chunk with a tab that would
+        // continue a row.
+        const bool terminal = round % 4 == 1;
+        const bool tabs_start_rows = terminal && text.characters == Characters::utf8;
         ScriptedPlatform platform;
-        platform.output_kind = HandleKind::pipe;
+        platform.output_kind = terminal ? HandleKind::character_device : HandleKind::pipe;
         script_input(platform, input, pieces);
         ConsoleStreams console(platform, text);
         std::size_t at = 0;
+        bool row_open = false;
         for (;;) {
-            const std::size_t most = random() % 4 == 0 ? 1 + random() % 3 : 1 + random() % 200;
+            std::size_t most = random() % 4 == 0 ? 1 + random() % 3 : 1 + random() % 200;
+            if (round % 8 == 5) most = SIZE_MAX; // nonstop to a terminal: whole reads at once
             const std::size_t passed = console.pass_chunks(most);
             ASSERT_LE(passed, most);
             ASSERT_LE(at + passed, chunks.size()) << "round " << round;
             console.flush();
             std::string expected;
-            for (std::size_t i = 0; i < passed; ++i)
-                for (char c : chunks[at + i])
+            for (std::size_t i = 0; i < passed; ++i) {
+                const std::string& chunk = chunks[at + i];
+                if (tabs_start_rows && row_open && chunk.find('\t') != std::string::npos)
+                    expected += '\n';
+                row_open = chunk.back() != '\n';
+                for (char c : chunk)
                     expected +=
                         c == '\n' && text.line_ends == LineEnds::crlf ? "\r\n" : std::string(1, c);
+            }
             ASSERT_EQ(platform.written, expected) << "round " << round << ", chunk " << at;
             platform.written.clear();
             at += passed;
             if (passed < most) break;
         }
         EXPECT_EQ(at, chunks.size()) << "round " << round << ": fewer only at the end";
+        for (std::size_t size : platform.write_sizes)
+            ASSERT_LE(size, stream_buffer_size) << "round " << round << ": a block at most";
         EXPECT_EQ(platform.read_sizes, lines_platform.read_sizes)
             << "round " << round << ": the same reads";
     }
