@@ -82,6 +82,29 @@ TEST(ReadTextLine, Capacities) {
     EXPECT_EQ(chunks_of(console), std::vector<std::string>{"def\n"});
 }
 
+TEST(ReadTextLine, AnyCapacityReadsNoMoreThanTheChunkNeeds) {
+    // A small buffer is filled from the bytes there, without waiting for the next read.
+    ScriptedPlatform small_platform;
+    small_platform.reads = {data("abcdefgh"), data("ijkl\n")};
+    ConsoleStreams small(small_platform);
+    char small_buffer[4];
+    EXPECT_EQ(small.read_text_line(small_buffer, 4), 3);
+    EXPECT_STREQ(small_buffer, "abc");
+    EXPECT_EQ(small_platform.read_sizes.size(), 1u);
+    // A buffer larger than any chunk: an escape sequence that never ends is cut as the line
+    // buffer's size allows, and the input buffer is never read past.
+    ScriptedPlatform large_platform;
+    script_input(large_platform, "\x1b]" + std::string(15000, 'a') + "\n", {stream_buffer_size});
+    ConsoleStreams large(large_platform);
+    std::vector<char> large_buffer(20000);
+    std::string joined;
+    for (std::ptrdiff_t count; (count = large.read_text_line(large_buffer.data(), 20000)) > 0;) {
+        EXPECT_LT(count, line_buffer_size);
+        joined.append(large_buffer.data(), static_cast<std::size_t>(count));
+    }
+    EXPECT_EQ(joined, "\x1b]" + std::string(15000, 'a') + "\n");
+}
+
 TEST(ReadTextLine, AFailedReadDeliversWhatWasStoredThenEndsTheInput) {
     ScriptedPlatform platform;
     platform.reads = {data("first\nsec"), fail(IoError::failed), data("never read\n")};
