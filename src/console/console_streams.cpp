@@ -126,6 +126,7 @@ std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
                 flush();
             else
                 hand_over_passed();
+            if (output_failure_.failed) break; // nothing read now could be shown
             refill_input();
             continue;
         }

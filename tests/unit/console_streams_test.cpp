@@ -250,6 +250,20 @@ TEST(Failures, TheFirstFailureOfEachStreamIsRememberedAndReported) {
     EXPECT_EQ(platform.written, "takentaken again");
 }
 
+// Output that is written at once: once a write has failed, no more input is waited for.
+TEST(Failures, AFailedWriteEndsThePassingBeforeTheNextRead) {
+    for (HandleKind output : {HandleKind::character_device, HandleKind::not_open}) {
+        ScriptedPlatform platform;
+        platform.output_kind = output;
+        platform.reads = {data("one\ntw"), data("o\nthree\n")};
+        platform.write_errors = {IoError::failed};
+        ConsoleStreams console(platform);
+        EXPECT_EQ(console.pass_chunks(SIZE_MAX), 1u);
+        EXPECT_TRUE(console.output_failure().failed);
+        EXPECT_EQ(platform.read_sizes.size(), 1u) << static_cast<int>(output);
+    }
+}
+
 TEST(Failures, StandardInputNotOpenIsAnEmptyInputNotAFailure) {
     ScriptedPlatform platform;
     platform.input_kind = HandleKind::not_open;
