@@ -60,6 +60,8 @@ IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char*
     std::size_t fresh = result.error == IoError::none ? result.count : 0;
     length += fresh;
     if (length == 0) return {0, IoError::none};
+    // The end, met behind the byte held back: it is not asked for again.
+    if (result.error == IoError::none && fresh == 0) mode.at_end_of_file = true;
 
     if (fresh > 0 && closes_file(platform, mode, handle, buffer[length - 1])) {
         mode.at_end_of_file = true;
@@ -73,7 +75,9 @@ IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char*
         if (extra.error != IoError::none) {
             mode.failed = true; // the CR goes out alone; the failure is reported next
             mode.failure_number = extra.error_number;
-        } else if (extra.count == 1) {
+        } else if (extra.count == 0) {
+            mode.at_end_of_file = true; // the end, met early: it is not asked for again
+        } else {
             if (next == line_feed)
                 buffer[0] = line_feed;
             else if (closes_file(platform, mode, handle, next))

@@ -15,7 +15,8 @@ struct TextMode {
     HandleKind kind = HandleKind::regular_file;
     LineEnds line_ends = LineEnds::lf;
     int held_back = -1;          // a byte read but not yet delivered, or -1
-    bool at_end_of_file = false; // the file's closing Ctrl-Z was dropped: nothing follows
+    bool at_end_of_file = false; // nothing follows: the file's closing Ctrl-Z was dropped, or
+                                 // the end was read behind a CR
     bool failed = false;         // a read failed behind a held-back byte, which went out first
     int failure_number = 0;      // and the system's number for that failure
 };

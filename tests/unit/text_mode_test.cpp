@@ -85,6 +85,18 @@ TEST(TextModeInput, CrLfBecomesLfHoweverTheReadsFall) {
         EXPECT_EQ(read_through(c, LineEnds::crlf), c.chunks) << c.name;
 }
 
+// A terminal as input ends once for each end typed: the end is asked for once, even when it
+// comes as the byte after a lone CR.
+TEST(TextModeInput, TheEndIsReadOnce) {
+    for (const std::string last : {"ab\n", "\r", "ab\r"}) {
+        ScriptedPlatform platform;
+        platform.reads = {data(last)};
+        ConsoleStreams console(platform, crlf_code_page_text);
+        chunks_of(console);
+        EXPECT_EQ(platform.read_sizes.size(), 2u) << ::testing::PrintToString(last);
+    }
+}
+
 TEST(TextModeInput, WhereLinesEndInLfNothingIsTranslated) {
     InputCase c{"", {data("a\r"), data("\nb\x1a")}, {"a\r\n", "b\x1a"}, HandleKind::regular_file};
     EXPECT_EQ(read_through(c, LineEnds::lf), c.chunks);
