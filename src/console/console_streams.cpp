@@ -68,7 +68,8 @@ ChunkEnd ConsoleStreams::next_chunk(std::size_t room) {
 std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capacity) {
     if (capacity <= 0) return end_of_input;
     hand_over_passed();
-    // No chunk is larger than chunk_room, and the input buffer holds no more than its cut needs.
+    // No chunk is larger than chunk_room; a larger room would have the cut wait for more bytes
+    // than the input buffer holds.
     const auto room = std::min(static_cast<std::size_t>(capacity - 1), chunk_room);
     std::size_t length = room == 0 ? 0 : next_chunk(room).length;
     if (length == 0 && room != 0) return end_of_input;

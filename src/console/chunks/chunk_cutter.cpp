@@ -38,8 +38,9 @@ ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_en
             leads_learned_ = true;
             tried = Tried::nothing;
         }
-        // Fewer bytes than a row has columns, or the room, without a line feed or a tab,
-        // cannot make a chunk yet: no character takes more columns than it has bytes, but a tab.
+        // No more bytes than a row has columns and the room holds, without a line feed or a
+        // tab, cannot make a chunk yet: no character takes more columns than it has bytes, but
+        // a tab.
         if (!input_ended && available <= chunk_columns && available <= room &&
             std::memchr(text, '\n', available) == nullptr &&
             std::memchr(text, '\t', available) == nullptr)
