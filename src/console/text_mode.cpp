@@ -77,13 +77,12 @@ IoResult refill_translated(Platform& platform, TextMode& mode, int handle, char*
             mode.failure_number = extra.error_number;
         } else if (extra.count == 0) {
             mode.at_end_of_file = true; // the end, met early: it is not asked for again
+        } else if (next == line_feed) {
+            buffer[0] = line_feed;
+        } else if (closes_file(platform, mode, handle, next)) {
+            mode.at_end_of_file = true;
         } else {
-            if (next == line_feed)
-                buffer[0] = line_feed;
-            else if (closes_file(platform, mode, handle, next))
-                mode.at_end_of_file = true;
-            else
-                mode.held_back = static_cast<unsigned char>(next);
+            mode.held_back = static_cast<unsigned char>(next);
         }
         return {1, IoError::none};
     }

@@ -86,7 +86,7 @@ TEST(TextModeInput, CrLfBecomesLfHoweverTheReadsFall) {
 }
 
 // A terminal as input ends once for each end typed: the end is asked for once, even when it
-// comes as the byte after a lone CR.
+// comes after a CR, held back or alone.
 TEST(TextModeInput, TheEndIsReadOnce) {
     for (const std::string last : {"ab\n", "\r", "ab\r"}) {
         ScriptedPlatform platform;

@@ -479,13 +479,15 @@ FastChunks chunks_by_lines(const unsigned char* bytes, std::size_t available, st
         // A line that is not simple: its rows, and those of the lines after it, while plain.
         const FastChunks rows = plain_rows<Blocks>(bytes + taken.bytes, available - taken.bytes,
                                                    end - taken.bytes, most - taken.chunks, *leads);
-        const bool tried_first = rows_first;
-        rows_first = false;
         if (rows.chunks == 0) {
-            if (tried_first) continue; // the lines, after all
+            if (rows_first) { // the lines, after all
+                rows_first = false;
+                continue;
+            }
             taken.needs_care = rows.needs_care;
             break;
         }
+        rows_first = false;
         taken.chunks += rows.chunks;
         taken.bytes += rows.bytes;
     }
