@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "platform/key_codes.hpp"
 
@@ -41,7 +40,7 @@ bool ConsoleStreams::refill_input() {
     if (input_ended_) return false;
     const std::size_t kept = input_end_ - input_start_;
     if (kept != 0) std::memmove(input_, input_ + input_start_, kept);
-    input_start_ = passed_start_ = 0;
+    input_start_ = 0;
     input_end_ = kept;
     IoResult result =
         text_mode_refill(platform_, input_mode_, input_handle, input_ + kept, stream_buffer_size);
@@ -67,7 +66,6 @@ ChunkEnd ConsoleStreams::next_chunk(std::size_t room) {
 
 std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capacity) {
     if (capacity <= 0) return end_of_input;
-    hand_over_passed();
     // No chunk is larger than chunk_room; a larger room would have the cut wait for more bytes
     // than the input buffer holds.
     const auto room = std::min(static_cast<std::size_t>(capacity - 1), chunk_room);
@@ -76,89 +74,78 @@ std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capac
     std::memcpy(buffer, input_ + input_start_, length);
     buffer[length] = '\0';
     input_start_ += length;
-    passed_start_ = input_start_;
     return static_cast<std::ptrdiff_t>(length);
 }
 
-// On a terminal the stretch is gathered in the output buffer, with the line breaks put
-// between its chunks, and goes out before anything is waited for: one write for each read.
+// On a terminal the stretch is gathered in the output buffer all the same, with the line
+// breaks put between its chunks, and goes out before anything is waited for: one write for
+// each read.
 std::size_t ConsoleStreams::pass_chunks(std::size_t most) {
-    gathering_ = on_terminal_ && !output_buffered_ && have_output_buffer();
-    std::size_t passed = pass_chunks_held(most);
+    gathering_ = !output_buffered_;
+    const std::size_t passed = pass_gathered_chunks(most);
     if (gathering_) flush();
     gathering_ = false;
-    hand_over_passed();
     return passed;
 }
 
-// Passes chunks on, holding them where they lie in the input buffer for as long as nothing
-// needs them out: a block of buffered output that is full, a read of more input, a line
-// break the terminal needs first.
-std::size_t ConsoleStreams::pass_chunks_held(std::size_t most) {
+// Most chunks are told quickly, many at a time, and copied into the output buffer as they
+// are found; the buffer goes out when the next chunk does not fit in it.
+std::size_t ConsoleStreams::pass_gathered_chunks(std::size_t most) {
     std::size_t passed = 0;
     while (passed < most && !output_failure_.failed) {
-        // Most chunks are told quickly, many at a time, as far as the block has room.
-        const std::size_t budget =
-            buffering() ? stream_buffer_size - output_used_ - input_start_ + passed_start_
-                        : SIZE_MAX;
-        FastChunks fast = cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_,
-                                              most - passed, budget);
+        const FastChunks fast =
+            cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_, most - passed,
+                                stream_buffer_size - output_used_, output_ + output_used_);
         if (fast.chunks != 0) {
             input_start_ += fast.bytes;
+            output_used_ += fast.bytes;
             passed += fast.chunks;
             row_open_ = input_[input_start_ - 1] != '\n';
-            // Stopped short, they would find none the next time: the next chunk is cut with care.
             if (passed == most) break;
         }
-        const std::size_t available = input_end_ - input_start_;
-        ChunkEnd end;
-        // The chunk that the block had no room for is most often told as quickly.
-        if (!fast.needs_care && budget - fast.bytes < available) {
-            FastChunks next = cutter_.fast_chunks(input_ + input_start_, available, 1, SIZE_MAX);
-            if (next.chunks == 1) end = {next.bytes, true};
+        if (fast.stop == ScanStop::out_of_room) {
+            flush();
+        } else if (fast.stop == ScanStop::out_of_bytes && !input_ended_) {
+            read_more();
+        } else {
+            if (!pass_careful_chunk(fast.stop == ScanStop::needs_care
+                                        ? ChunkCutter::Tried::quick_ways
+                                        : ChunkCutter::Tried::nothing))
+                break;
+            ++passed;
         }
-        if (!end.complete)
-            end = cutter_.cut(input_ + input_start_, available, input_ended_, chunk_room,
-                              fast.needs_care ? ChunkCutter::Tried::quick_ways
-                                              : ChunkCutter::Tried::nothing);
-        if (!end.complete) {
-            // Out before the read, which may wait.
-            if (gathering_)
-                flush();
-            else
-                hand_over_passed();
-            if (output_failure_.failed) break; // nothing read now could be shown
-            refill_input();
-            continue;
-        }
-        if (end.length == 0) break; // the end of the input
-        if (end.holds_tab && tab_would_continue_row()) {
-            hand_over_passed();
-            collect("\n", 1);
-        }
-        const std::size_t held = input_start_ - passed_start_;
-        if (buffering() && output_used_ + held + end.length > stream_buffer_size) {
-            // The block is full: what it holds goes out, as one write.
-            if (output_used_ == 0) {
-                put(input_ + passed_start_, held);
-            } else {
-                hand_over_passed();
-                flush();
-            }
-            passed_start_ = input_start_;
-        }
-        input_start_ += end.length;
-        row_open_ = input_[input_start_ - 1] != '\n';
-        ++passed;
     }
     return passed;
 }
 
-// The chunks passed on but still held in the input buffer go to the output buffer, or out.
-void ConsoleStreams::hand_over_passed() {
-    const std::size_t held = input_start_ - passed_start_;
-    if (held != 0) collect(input_ + passed_start_, held);
-    passed_start_ = input_start_;
+// Reads more input, sending out first what a terminal is to see before the read, which may
+// wait. False once nothing read could be shown, or nothing more was read.
+bool ConsoleStreams::read_more() {
+    if (gathering_) flush();
+    if (output_failure_.failed) return false;
+    return refill_input();
+}
+
+// The next chunk, cut with care, into the output buffer. False at the end of the input, or
+// once the output has failed.
+bool ConsoleStreams::pass_careful_chunk(ChunkCutter::Tried tried) {
+    ChunkEnd end;
+    for (;;) {
+        end = cutter_.cut(input_ + input_start_, input_end_ - input_start_, input_ended_,
+                          chunk_room, tried);
+        if (end.complete) break;
+        if (!read_more() && output_failure_.failed) return false;
+        tried = ChunkCutter::Tried::nothing; // the bytes read are for the quick ways too
+    }
+    if (end.length == 0) return false; // the end of the input
+    if (end.holds_tab && tab_would_continue_row()) collect("\n", 1);
+    // The room is told after any line break.
+    if (output_used_ + end.length > stream_buffer_size) flush();
+    std::memcpy(output_ + output_used_, input_ + input_start_, end.length);
+    output_used_ += end.length;
+    input_start_ += end.length;
+    row_open_ = input_[input_start_ - 1] != '\n';
+    return true;
 }
 
 void ConsoleStreams::show_prompt(std::string_view prompt, std::string_view erasure) {
@@ -193,14 +180,14 @@ int ConsoleStreams::discard_input() {
     if (input_mode_.kind == HandleKind::regular_file && !input_ended_ &&
         platform_.skip_to_end(input_handle)) {
         input_ended_ = true;
-        input_start_ = input_end_ = passed_start_ = 0;
+        input_start_ = input_end_ = 0;
         return keys::none;
     }
-    input_start_ = passed_start_ = input_end_;
+    input_start_ = input_end_;
     while (!input_ended_) {
         if (platform_.wait_for_input_or_key(input_handle) == Ready::key)
             return platform_.read_key({});
-        if (refill_input()) input_start_ = passed_start_ = input_end_; // nobody looks at lines
+        if (refill_input()) input_start_ = input_end_; // nobody looks at lines
     }
     return keys::none;
 }
@@ -211,7 +198,6 @@ bool ConsoleStreams::write_text(const char* text) {
 
 bool ConsoleStreams::write_text(const char* text, std::size_t size) {
     if (size == 0) return true;
-    hand_over_passed();
     if (tab_would_continue_row() && std::memchr(text, '\t', size) != nullptr) collect("\n", 1);
     row_open_ = text[size - 1] != '\n';
     return collect(text, size);
@@ -221,29 +207,20 @@ bool ConsoleStreams::write_text(const char* text, std::size_t size) {
 // first, and the text is collected in the emptied buffer, or written directly if it is
 // larger than the whole buffer.
 bool ConsoleStreams::collect(const char* text, std::size_t size) {
-    if (!buffering() || !have_output_buffer()) return put(text, size);
+    if (!buffering()) return put(text, size);
     bool flushed = true;
     if (size > stream_buffer_size - output_used_) flushed = flush();
     if (size > stream_buffer_size) return put(text, size) && flushed;
-    std::memcpy(output_.get() + output_used_, text, size);
+    std::memcpy(output_ + output_used_, text, size);
     output_used_ += size;
     return flushed;
 }
 
-bool ConsoleStreams::have_output_buffer() {
-    if (output_) return true;
-    output_.reset(new (std::nothrow) char[stream_buffer_size]);
-    // Without a buffer every text goes out at once, as on a terminal.
-    if (!output_) output_buffered_ = false;
-    return output_ != nullptr;
-}
-
 bool ConsoleStreams::flush() {
-    hand_over_passed();
     if (output_used_ == 0) return true;
     std::size_t held = output_used_;
     output_used_ = 0; // what the system refused is dropped, not retried
-    return put(output_.get(), held);
+    return put(output_, held);
 }
 
 bool ConsoleStreams::put(const char* bytes, std::size_t size) {

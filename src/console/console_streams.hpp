@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string_view>
 
 #include "console/chunks/chunk_cutter.hpp"
@@ -33,13 +32,13 @@ class ConsoleStreams {
     // end_of_input when none could be; a capacity of 0 or less reads nothing.
     std::ptrdiff_t read_text_line(char* buffer, std::ptrdiff_t capacity);
 
-    // Passes up to `most` chunks of standard input on to standard output, straight from the
-    // input buffer: the same chunks, bytes and blocks as read_text_line with a line buffer of
-    // line_buffer_size and write_text, chunk by chunk, would give, but on a terminal in one
-    // write for each read of input (or 5120 characters), out before anything is waited for,
-    // and the line breaks a terminal needs before a chunk with a tab included. Yields how many
-    // chunks it passed on: fewer than `most` only once the input has ended or the output
-    // failed.
+    // Passes up to `most` chunks of standard input on to standard output, most of them many at
+    // a time straight from the input buffer: the same chunks, bytes and blocks as
+    // read_text_line with a line buffer of line_buffer_size and write_text, chunk by chunk,
+    // would give, but on a terminal in one write for each read of input (or 5120 characters),
+    // out before anything is waited for, and the line breaks a terminal needs before a chunk
+    // with a tab included. Yields how many chunks it passed on: fewer than `most` only once the
+    // input has ended or the output failed.
     std::size_t pass_chunks(std::size_t most);
 
     // Writes `text` up to its first NUL, for the program's own texts. False when the system
@@ -76,12 +75,12 @@ class ConsoleStreams {
   private:
     ChunkEnd next_chunk(std::size_t room);
     bool refill_input();
-    std::size_t pass_chunks_held(std::size_t most);
-    void hand_over_passed();
+    bool read_more();
+    std::size_t pass_gathered_chunks(std::size_t most);
+    bool pass_careful_chunk(ChunkCutter::Tried tried);
     void start_row();
     bool collect(const char* text, std::size_t size);
     bool put(const char* bytes, std::size_t size);
-    bool have_output_buffer();
     bool buffering() const { return output_buffered_ || gathering_; }
     // A tab's stops count from the start of a row: on a terminal, a text with a tab that
     // would continue a row starts a row of its own.
@@ -103,13 +102,14 @@ class ConsoleStreams {
 
     std::size_t input_start_ = 0;
     std::size_t input_end_ = 0;
-    std::size_t passed_start_ = 0; // chunks passed on from here to input_start_ are held
     // A refill reads a whole buffer behind the unfinished chunk it keeps; the slack lets
     // the cuts read in blocks past the last byte there.
     char input_[stream_buffer_size + 2 * largest_chunk + chunk_read_slack] = {};
 
-    std::unique_ptr<char[]> output_; // allocated at the first buffered write
     std::size_t output_used_ = 0;
+    // Chunks passed on many at a time are copied in as they are found, a little past the room
+    // that is left.
+    char output_[stream_buffer_size + fast_chunks_overrun];
 };
 
 } // namespace lumvark

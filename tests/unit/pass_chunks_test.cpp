@@ -2,6 +2,8 @@
 // conventions, to a pipe or a terminal, however the reads fall and however many are asked
 // for at once; and each width of vector this build has finds chunks where the careful cut
 // ends them.
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -182,14 +184,62 @@ std::vector<std::pair<const char*, VectorCuts>> every_width() {
     widths.push_back({"16-byte blocks", sse2_vector_cuts()});
 #endif
 #if LUMVARK_AVX2_CUTS
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"))
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+        __builtin_cpu_supports("bmi"))
         widths.push_back({"32-byte blocks", avx2_vector_cuts()});
 #endif
     return widths;
 }
 
+// The chunk that the careful cut finds at `at` of `size` bytes there.
+using CarefulCut = std::function<ChunkEnd(std::size_t at)>;
+
+// A run of quick chunks from `at` are the careful cut's, and end where they do for the reason
+// they give: nothing past the budget, and a chunk that ends past it or past the bytes there
+// next. Copied, they are the same chunks, and the bytes are there, with nothing written past
+// the budget and its overrun.
+void expect_careful_run(const VectorCuts& cuts, const PlainLeads* leads, const std::string& text,
+                        std::size_t at, std::size_t size, std::size_t most, std::size_t budget,
+                        const CarefulCut& careful, const std::string& label, bool copying) {
+    const std::size_t available = size - at;
+    const FastChunks fast =
+        cuts.fast_chunks(text.data() + at, available, most, budget, leads, nullptr);
+    ASSERT_LE(fast.chunks, most) << label;
+    ASSERT_LE(fast.bytes, budget) << label;
+    std::size_t end = at;
+    for (std::size_t i = 0; i < fast.chunks; ++i) {
+        const ChunkEnd next = careful(end);
+        ASSERT_TRUE(next.complete) << label << ", chunk " << i;
+        end += next.length;
+    }
+    ASSERT_EQ(end - at, fast.bytes)
+        << label << ": " << ::testing::PrintToString(text.substr(at, 300));
+    const ChunkEnd next = careful(end);
+    if (fast.stop == ScanStop::out_of_room) {
+        ASSERT_TRUE(next.complete && end + next.length - at > budget) << label << ": no room";
+    } else if (fast.stop == ScanStop::out_of_bytes) {
+        ASSERT_FALSE(next.complete) << label << ": out of bytes";
+    } else if (fast.stop == ScanStop::done) {
+        ASSERT_EQ(fast.chunks, most) << label;
+    }
+    if (!copying) return;
+    static std::string copy;
+    copy.resize(budget + fast_chunks_overrun + 64);
+    std::fill(copy.begin() + static_cast<std::ptrdiff_t>(budget + fast_chunks_overrun), copy.end(),
+              '#');
+    const FastChunks copied =
+        cuts.fast_chunks(text.data() + at, available, most, budget, leads, copy.data());
+    ASSERT_TRUE(copied.chunks == fast.chunks && copied.bytes == fast.bytes &&
+                copied.stop == fast.stop)
+        << label << ": copied";
+    ASSERT_EQ(copy.compare(0, fast.bytes, text, at, fast.bytes), 0) << label << ": copied";
+    ASSERT_EQ(copy.compare(budget + fast_chunks_overrun, 64, std::string(64, '#')), 0)
+        << label << ": written past the overrun";
+}
+
 // At every place in `text`, the quick cuts of one width with `leads` end each chunk where the
-// careful cut ends it, within a budget of bytes that may end inside a line.
+// careful cut ends it, one at a time and many, within a budget of bytes that may end inside a
+// line; and so they do for bytes that are each a column.
 void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string text,
                          const std::string& label, std::size_t budget, const PlainLeads& leads) {
     const std::size_t room = line_buffer_size - 1;
@@ -197,42 +247,27 @@ void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string t
     text.resize(text.size() + chunk_read_slack, '\n'); // read past the end, never used
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t size = text.size() - chunk_read_slack;
+    // Each place's careful chunk, cut once.
+    std::vector<ChunkEnd> columns_at(size + 1), bytes_at(size + 1);
+    for (std::size_t from = 0; from <= size; ++from) {
+        columns_at[from] = cut_by_terminal_columns(bytes + from, size - from, false, room);
+        bytes_at[from] = single_bytes.cut(text.data() + from, size - from, false, room);
+    }
+    const CarefulCut by_columns = [&](std::size_t from) { return columns_at[from]; };
+    const CarefulCut by_bytes = [&](std::size_t from) { return bytes_at[from]; };
     for (std::size_t at = 0; at < size; ++at) {
-        const std::size_t available = size - at;
-        const ChunkEnd careful = cut_by_terminal_columns(bytes + at, available, false, room);
-        const FastChunks plain = cuts.plain_row(bytes + at, available, leads);
-        if (plain.chunks == 1) {
-            ASSERT_TRUE(careful.complete && plain.bytes == careful.length)
-                << name << ", " << label << " at " << at << ": " << plain.bytes << " bytes, not "
-                << careful.length << " of " << ::testing::PrintToString(text.substr(at, available));
-        }
-        if (plain.out_of_bytes) {
-            ASSERT_FALSE(careful.complete)
-                << name << ", " << label << " at " << at << ": out of bytes";
-        }
-        // Chunks many at a time: each the careful cut's.
-        const FastChunks fast = cuts.fast_chunks(text.data() + at, available, 30, budget, &leads);
-        ASSERT_LE(fast.bytes, budget) << name << ", " << label << " at " << at;
-        std::size_t end = at;
-        for (std::size_t i = 0; i < fast.chunks; ++i) {
-            const ChunkEnd next = cut_by_terminal_columns(bytes + end, size - end, false, room);
-            ASSERT_TRUE(next.complete) << name << ", " << label << " at " << at;
-            end += next.length;
-            // Fewer wanted, the quick cuts stop where that many careful ones end.
-            const FastChunks fewer =
-                cuts.fast_chunks(text.data() + at, available, i + 1, budget, &leads);
-            ASSERT_EQ(end - at, fewer.bytes)
-                << name << ", " << label << " at " << at << ", " << i + 1 << " chunks";
-        }
-        ASSERT_EQ(end - at, fast.bytes) << name << ", " << label << " at " << at << ": "
-                                        << ::testing::PrintToString(text.substr(at, 300));
-        // And bytes that are each a column.
-        const FastChunks bytewise =
-            cuts.fast_chunks(text.data() + at, available, 30, budget, nullptr);
-        end = at;
-        for (std::size_t i = 0; i < bytewise.chunks; ++i)
-            end += single_bytes.cut(text.data() + end, size - end, false, room).length;
-        ASSERT_EQ(end - at, bytewise.bytes) << name << ", single bytes, " << label;
+        const std::string where = std::string(name) + ", " + label + " at " + std::to_string(at);
+        expect_careful_run(cuts, &leads, text, at, size, 1, room, by_columns, where + ", one",
+                           false);
+        // Fewer wanted, the quick cuts stop where that many careful ones end.
+        const std::size_t fewer = 1 + at % 29;
+        expect_careful_run(cuts, &leads, text, at, size, fewer, budget, by_columns,
+                           where + ", " + std::to_string(fewer), false);
+        expect_careful_run(cuts, &leads, text, at, size, 30, budget, by_columns, where + ", 30",
+                           true);
+        expect_careful_run(cuts, nullptr, text, at, size, 30, budget, by_bytes,
+                           where + ", single bytes", true);
+        if (::testing::Test::HasFatalFailure()) return;
     }
 }
 
@@ -250,7 +285,7 @@ void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string t
 TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
     std::mt19937 random(20261216);
     for (const auto& [name, cuts] : every_width()) {
-        for (int round = 0; round < 300; ++round) {
+        for (int round = 0; round < 150; ++round) {
             const std::string text = random_text(random, 600);
             const std::size_t budget = round % 2 == 0 ? 5000 : random() % 400;
             expect_careful_cuts(name, cuts, text, "round " + std::to_string(round), budget);

@@ -45,14 +45,16 @@ ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_en
             std::memchr(text, '\n', available) == nullptr &&
             std::memchr(text, '\t', available) == nullptr)
             return {0, false};
-        const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-        if (vector_cuts_.plain_row != nullptr && tried == Tried::nothing) {
-            const FastChunks plain = vector_cuts_.plain_row(bytes, available, plain_leads_);
-            if (plain.chunks == 1 && plain.bytes <= room) return {plain.bytes, true};
-            // Plain to the end of the bytes there, with room to spare: more are needed.
-            if (plain.out_of_bytes && !input_ended && available < room) return {0, false};
+        if (vector_cuts_.fast_chunks != nullptr && tried == Tried::nothing) {
+            const FastChunks quick =
+                vector_cuts_.fast_chunks(text, available, 1, room, &plain_leads_, nullptr);
+            if (quick.chunks == 1) return {quick.bytes, true};
+            // Told so far, to the end of the bytes there, with room to spare: more are needed.
+            if (quick.stop == ScanStop::out_of_bytes && !input_ended && available < room)
+                return {0, false};
         }
-        return cut_by_terminal_columns(bytes, available, input_ended, room);
+        return cut_by_terminal_columns(reinterpret_cast<const unsigned char*>(text), available,
+                                       input_ended, room);
     }
 #endif
     return cut_single_bytes(text, available, input_ended, room);

@@ -28,14 +28,15 @@ class ChunkCutter {
     ChunkEnd cut(const char* text, std::size_t available, bool input_ended, std::size_t room,
                  Tried tried = Tried::nothing);
 
-    // The chunks at `text` that can be told quickly: see VectorCuts::fast_chunks. It may
-    // take fewer than there are, none where the processor offers no quicker way than cut().
-    // Here, not out of line: it is asked for every stretch, and would cost a call more.
+    // The chunks at `text` that can be told quickly, copied to `copy_to` if it is not null:
+    // see VectorCuts::fast_chunks. It may take fewer than there are, none where the processor
+    // offers no quicker way than cut(). Here, not out of line: it is asked for every stretch,
+    // and would cost a call more.
     FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
-                           std::size_t budget) const {
+                           std::size_t budget, char* copy_to) const {
         if (vector_cuts_.fast_chunks == nullptr) return {};
         const PlainLeads* leads = characters_ == Characters::utf8 ? &plain_leads_ : nullptr;
-        return vector_cuts_.fast_chunks(text, available, most, budget, leads);
+        return vector_cuts_.fast_chunks(text, available, most, budget, leads, copy_to);
     }
 
     // The columns a NUL-terminated text takes.

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "console/chunks/chunk_end.hpp"
 
@@ -43,30 +44,36 @@ struct PlainLeads {
     SplatRange wide_seconds;
 };
 
-// Chunks passed over many at a time: how many, and their bytes.
+// Why a scan of chunks stopped.
+enum class ScanStop : std::uint8_t {
+    going,        // it has not (none was made, without vector code)
+    done,         // as many chunks as wanted
+    out_of_bytes, // the next chunk ends past the bytes there, plain so far
+    out_of_room,  // the next chunk ends past the budget
+    needs_care,   // the next chunk holds a unit that only the careful cut measures
+};
+
+// Chunks passed over many at a time: how many, their bytes (of one buffer of input, far
+// below 4 GiB), and why no more were taken. Small enough to come back in two registers.
 struct FastChunks {
     std::size_t chunks = 0;
-    std::size_t bytes = 0;
-    // Stopped where the bytes there end, all of them plain so far, or inside a character of
-    // plain text whose last bytes are still to come.
-    bool out_of_bytes = false;
-    bool needs_care = false; // stopped before a unit that only the careful cut measures
+    std::uint32_t bytes = 0;
+    ScanStop stop = ScanStop::going;
 };
+
+// How far past its budget a scan may write the bytes it copies.
+inline constexpr std::size_t fast_chunks_overrun = 512;
 
 struct VectorCuts {
     // The chunks at `text` that can be told quickly, as many as lie whole among `available`
-    // bytes, up to `most` chunks and `budget` bytes: lines short enough to be one chunk each
-    // (by a terminal's columns, without a tab), and the rows of longer ones where they are
+    // bytes, up to `most` chunks and `budget` bytes: lines of no more bytes than a row has
+    // columns, without a tab, one chunk each, and the rows of longer ones where they are
     // plain. `leads` for UTF-8 text measured by a terminal's columns, null for single bytes.
     // It stops at the first chunk it cannot tell; `text` is read up to chunk_read_slack bytes
-    // past what is there.
+    // past what is there. With `copy_to` the bytes taken are copied there, and up to
+    // fast_chunks_overrun bytes past the budget are written.
     FastChunks (*fast_chunks)(const char* text, std::size_t available, std::size_t most,
-                              std::size_t budget, const PlainLeads* leads) = nullptr;
-    // The chunk at `text` by the columns of a terminal, when everything up to its end is
-    // plain and there: one chunk, with its bytes. Otherwise none, and the careful cut is to
-    // say, unless the bytes there ran out while all of them were plain.
-    FastChunks (*plain_row)(const unsigned char* text, std::size_t available,
-                            const PlainLeads& leads) = nullptr;
+                              std::size_t budget, const PlainLeads* leads, char* copy_to) = nullptr;
 };
 
 // The cuts for the processor this runs on; empty without vector code.
@@ -77,7 +84,7 @@ VectorCuts vector_cuts_for_this_processor();
 VectorCuts sse2_vector_cuts();
 #endif
 #if LUMVARK_AVX2_CUTS
-VectorCuts avx2_vector_cuts(); // only where the processor has AVX2 and POPCNT
+VectorCuts avx2_vector_cuts(); // only where the processor has AVX2, POPCNT and BMI
 #endif
 
 } // namespace lumvark

@@ -1,8 +1,8 @@
 // The vector cuts in blocks of 32 bytes. This file alone is built for AVX2 (and the bit count
-// that comes with it), and used only where the processor has them.
+// and bit operations that come with it), and used only where the processor has them.
 #include <immintrin.h>
 
-#include "console/chunks/plain_cuts.hpp"
+#include "console/chunks/word_scan.hpp"
 
 namespace lumvark {
 
@@ -14,6 +14,9 @@ struct Blocks256 {
 
     static Vector load(const unsigned char* at) {
         return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    }
+    static void store(char* at, Vector block) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), block);
     }
     static Vector splat(unsigned char byte) { return _mm256_set1_epi8(static_cast<char>(byte)); }
     static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
@@ -37,7 +40,7 @@ struct Blocks256 {
 } // namespace
 
 VectorCuts avx2_vector_cuts() {
-    return {fast_chunks<Blocks256>, plain_row<Blocks256>};
+    return {fast_chunks<Blocks256>};
 }
 
 } // namespace lumvark

@@ -1,7 +1,7 @@
 // The vector cuts in blocks of 16 bytes, which every x86-64 processor has.
 #include <emmintrin.h>
 
-#include "console/chunks/plain_cuts.hpp"
+#include "console/chunks/word_scan.hpp"
 
 namespace lumvark {
 
@@ -13,6 +13,9 @@ struct Blocks128 {
 
     static Vector load(const unsigned char* at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    }
+    static void store(char* at, Vector block) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), block);
     }
     static Vector splat(unsigned char byte) { return _mm_set1_epi8(static_cast<char>(byte)); }
     static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
@@ -32,7 +35,7 @@ struct Blocks128 {
 } // namespace
 
 VectorCuts sse2_vector_cuts() {
-    return {fast_chunks<Blocks128>, plain_row<Blocks128>};
+    return {fast_chunks<Blocks128>};
 }
 
 } // namespace lumvark

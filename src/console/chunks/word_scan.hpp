@@ -1,0 +1,397 @@
+// Chunks found a word of 64 bytes at a time (see block_masks.hpp), many at a time, and copied
+// to the output on the way where a place for them is given. Local to the files that
+// instantiate it, one for each width of vector.
+//
+// Every unit a word holds is told at once: whether it is plain (printable ASCII, or a
+// character whose lead tells its width, see PlainLeads), and where its columns lie. A row ends
+// at a line feed, or before the unit that would take it past 80 columns, wherever the plain
+// units run on; and a line of no more bytes than a row has columns is one chunk whatever its
+// units, unless it holds a tab. Anything else stops the scan, for the careful cut.
+#pragma once
+
+#include "console/chunks/block_masks.hpp"
+
+namespace lumvark {
+namespace {
+
+constexpr std::size_t row_bytes = chunk_columns; // of a row whose every byte is a column
+
+// Where a scan stands between words.
+struct ScanState {
+    std::size_t at = 0;        // the word looked at next
+    std::size_t row_start = 0; // where the chunks taken end, and the row looked at starts
+    std::size_t wanted = 0;    // chunks still wanted
+    // The row looked at, from row_start to at:
+    int columns = 0;    // its columns, while it is plain
+    bool plain = true;  // each unit in it is plain
+    bool tab = false;   // it holds a tab
+    Word claimed = 0;   // continuation bytes that a character ending the word before claims here
+    Word wide_mark = 0; // the second column of a wide character whose lead ends the word before
+    ScanStop stop = ScanStop::going;
+};
+
+// A row of a line feed and the bytes before it, of no more bytes than this, is one chunk:
+// no character takes more columns than it has bytes, but a tab. On a terminal a full row
+// takes its line feed along; where each byte is a column, the line feed is a column too.
+template <bool terminal_columns> constexpr std::size_t short_row_bytes = terminal_columns ? 80 : 79;
+
+// Whether the row looked at is printable ASCII, each byte a column, with nothing carried over:
+// as the common words leave it.
+[[gnu::always_inline]] inline bool row_is_common(const ScanState& s) {
+    return s.plain && !s.tab && s.claimed == 0 && s.wide_mark == 0 &&
+           static_cast<std::size_t>(s.columns) == s.at - s.row_start;
+}
+
+// Takes the chunk that ends at `end`. False once the scan stops: at the budget, or with as many
+// chunks as wanted.
+[[gnu::always_inline]] inline bool take_chunk(ScanState& s, std::size_t end, std::size_t budget) {
+    if (end > budget) {
+        s.stop = ScanStop::out_of_room;
+        return false;
+    }
+    s.row_start = end;
+    if (--s.wanted != 0) return true;
+    s.stop = ScanStop::done;
+    return false;
+}
+
+// Takes the chunks that end after each line feed of `feeds` in the word, as far as wanted and
+// the budget allow. False once the scan stops.
+[[gnu::always_inline]] inline bool take_lines(ScanState& s, Word feeds, std::size_t budget) {
+    const auto count = static_cast<std::size_t>(count_bits(feeds));
+    const std::size_t end = s.at + last_bit(feeds) + 1;
+    if (count < s.wanted && end <= budget) {
+        s.wanted -= count;
+        s.row_start = end;
+        return true;
+    }
+    const Word fitting = budget > s.at ? feeds & low_bits(budget - s.at) : 0;
+    const auto fit = static_cast<std::size_t>(count_bits(fitting));
+    const std::size_t taken = fit < s.wanted ? fit : s.wanted;
+    if (taken != 0) {
+        s.row_start = s.at + select_bit(feeds, taken - 1) + 1;
+        s.wanted -= taken;
+    }
+    s.stop = s.wanted == 0 ? ScanStop::done : ScanStop::out_of_room;
+    return false;
+}
+
+// Words of printable ASCII and line feeds (of any bytes and line feeds, without
+// `terminal_columns`), from s.at while they lie wholly within `end`: whole lines by their line
+// feeds, and the rows of longer ones. The row looked at is to be common (row_is_common), and
+// stays so. Its state lives in registers here, for the loop: instead of where the row starts,
+// where the last line feed that ends it as one chunk may stand.
+template <class Blocks, bool terminal_columns, bool copying>
+[[gnu::always_inline]] inline void take_common_words(ScanState& s, const unsigned char* text,
+                                                     char* out, std::size_t end) {
+    constexpr std::size_t short_row = short_row_bytes<terminal_columns>;
+    const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
+    std::size_t at = s.at;
+    std::size_t last_feed = s.row_start + short_row;
+    std::size_t wanted = s.wanted;
+    for (; at < words_end; at += word_size) {
+        Word feeds = 0;
+        if (!common_word<Blocks, terminal_columns, copying>(text + at, out + at, feeds)) break;
+        if (feeds == 0) {
+            // A row ends in the word once the byte after it is there: the rows of a line
+            // grow by less than a row a word.
+            if (at + word_size > last_feed) {
+                last_feed += row_bytes;
+                if (--wanted == 0) break;
+            }
+            continue;
+        }
+        if (at + first_bit(feeds) > last_feed) { // the line's last row starts before its feed
+            last_feed += row_bytes;
+            if (--wanted == 0) break;
+        }
+        const auto lines = static_cast<std::size_t>(count_bits(feeds));
+        if (lines >= wanted) {
+            last_feed = at + nth_bit(feeds, wanted) + 1 + short_row;
+            wanted = 0;
+            break;
+        }
+        wanted -= lines;
+        last_feed = at + last_bit(feeds) + 1 + short_row;
+    }
+    s.at = at;
+    s.row_start = last_feed - short_row;
+    s.wanted = wanted;
+    s.columns = static_cast<int>(at - s.row_start);
+    if (wanted == 0) s.stop = ScanStop::done;
+}
+
+// A word as a step of the scan sees it: a bit for each byte.
+struct WordUnits {
+    Word feeds = 0;
+    Word tabs = 0;
+    Word unplain = 0; // bytes that are not known to be in a plain unit
+    // A bit for each column of the plain units: at each one's start, and on the byte after a
+    // wide one's lead.
+    Word marks = 0;
+    Word continuations = 0;        // where a mark is a wide unit's second
+    std::size_t there = word_size; // bytes of the word there (fewer in the last one)
+    Word claimed_next = 0;         // see ScanState
+    Word wide_mark_next = 0;
+};
+
+// A word of single-byte text: each byte a column, and no tab to measure.
+[[gnu::always_inline]] inline WordUnits single_byte_word(Word feeds, std::size_t there) {
+    WordUnits w;
+    w.feeds = feeds & low_bits(there);
+    w.marks = low_bits(there);
+    w.there = there;
+    return w;
+}
+
+// The units of a word of UTF-8 text, of which `there` bytes are there; `s` tells what the word
+// before claims in it.
+template <class Blocks>
+[[gnu::always_inline]] inline WordUnits utf8_word(const unsigned char* at, std::size_t there,
+                                                  const ScanState& s,
+                                                  const UnitClassifier<Blocks>& classify) {
+    const UnitMasks m = classify(at);
+    Word present = low_bits(there);
+    const Word claims = (m.leads << 1) | (m.wide << 2) | s.claimed;
+    const Word unclaimed = (m.continuations ^ claims) & present;
+    Word broken = unclaimed | (m.leads & (unclaimed >> 1)) | (m.wide & (unclaimed >> 2));
+    if ((unclaimed & s.claimed) != 0) broken |= s.claimed; // a character cut in two is broken
+    if (there < word_size) {
+        // A character whose last bytes are still to come is not there yet.
+        const Word unfinished =
+            ((m.leads & (~present >> 1)) | (m.wide & (~present >> 2))) & present & ~broken;
+        if (unfinished != 0) there = first_bit(unfinished);
+        present = low_bits(there);
+    }
+    WordUnits w;
+    w.feeds = m.line_feeds & present;
+    w.unplain = (~m.plain | broken) & present;
+    w.tabs = w.unplain != 0 ? byte_mask<Blocks>(at, '\t') & present : 0;
+    w.marks = (~m.continuations | (m.wide << 1) | s.wide_mark) & present;
+    w.continuations = m.continuations;
+    w.there = there;
+    w.claimed_next = (m.leads >> (word_size - 1)) | (m.wide >> (word_size - 2));
+    w.wide_mark_next = m.wide >> (word_size - 1);
+    return w;
+}
+
+// The mark of the column `past` marks into the word (counted from 1), and the unit that holds
+// it: where a row ends that this column would take past 80 columns.
+struct ColumnMark {
+    std::size_t mark;
+    std::ptrdiff_t unit; // the mark, or the lead of the wide unit whose second column it is;
+                         // that lead may be the last byte of the word before: -1
+    bool second;         // a wide unit's second column
+};
+
+ColumnMark column_mark(const WordUnits& w, int past) {
+    const std::size_t mark = select_bit(w.marks, static_cast<std::size_t>(past - 1));
+    const bool second = (w.continuations >> mark & 1) != 0;
+    return {mark, static_cast<std::ptrdiff_t>(mark) - (second ? 1 : 0), second};
+}
+
+// Where the row looked at ends in the word, relative to it, once it would go past 80 columns:
+// before the unit of its 81st column, or where each byte is a column after its 80th byte.
+template <bool terminal_columns>
+[[gnu::always_inline]] inline std::ptrdiff_t row_end(const ScanState& s, const WordUnits& w) {
+    if constexpr (!terminal_columns)
+        return static_cast<std::ptrdiff_t>(s.row_start + row_bytes) -
+               static_cast<std::ptrdiff_t>(s.at);
+    return column_mark(w, chunk_columns + 1 - s.columns).unit;
+}
+
+// The row looked at, ended by the line feed at `feed` in the word: one chunk, or two where
+// it is plain and longer than a row (a word holds less than a row). False once the scan stops.
+template <bool terminal_columns>
+[[gnu::always_inline]] inline bool end_row_at_feed(ScanState& s, const WordUnits& w,
+                                                   std::size_t feed, std::size_t budget) {
+    const Word before = low_bits(feed);
+    const std::size_t feed_end = s.at + feed + 1;
+    if (!s.tab && (w.tabs & before) == 0 &&
+        feed_end - 1 - s.row_start <= short_row_bytes<terminal_columns>)
+        return take_chunk(s, feed_end, budget);
+    if (!s.plain || (w.unplain & before) != 0) {
+        s.stop = ScanStop::needs_care;
+        return false;
+    }
+    // Past the row's last column; where each byte is a column, the line feed takes one.
+    const int columns = s.columns + count_bits(w.marks & before) + (terminal_columns ? 0 : 1);
+    if (columns > chunk_columns &&
+        !take_chunk(s, s.at + static_cast<std::size_t>(row_end<terminal_columns>(s, w)), budget))
+        return false;
+    return take_chunk(s, feed_end, budget);
+}
+
+// The row looked at, going on through a word without a line feed: a row ends in it where its
+// plain units take it past 80 columns, or where each byte is a column, at 80 at once.
+template <bool terminal_columns>
+[[gnu::always_inline]] inline void go_on_row(ScanState& s, const WordUnits& w, std::size_t budget) {
+    s.tab = s.tab || w.tabs != 0;
+    if (!s.plain) return;
+    const std::size_t plain_end = w.unplain != 0 ? first_bit(w.unplain) : w.there;
+    const Word span = low_bits(plain_end);
+    const int columns = s.columns + count_bits(w.marks & span);
+    s.plain = w.unplain == 0;
+    if (columns <= (terminal_columns ? chunk_columns : chunk_columns - 1)) {
+        s.columns = columns;
+        return;
+    }
+    if constexpr (terminal_columns) {
+        // The second column of a wide unit whose last byte is in the next word: whether it is
+        // whole, and so two columns wide, is told only there.
+        const ColumnMark past = column_mark(w, chunk_columns + 1 - s.columns);
+        if (past.second && past.mark == word_size - 1) {
+            s.stop = ScanStop::needs_care;
+            return;
+        }
+    }
+    const std::ptrdiff_t cut = row_end<terminal_columns>(s, w);
+    if (!take_chunk(s, s.at + static_cast<std::size_t>(cut), budget)) return;
+    const Word rest = cut < 0 ? span : span & ~low_bits(static_cast<std::size_t>(cut));
+    s.columns = count_bits(w.marks & rest) + (cut < 0 ? 1 : 0);
+}
+
+// The lines that lie wholly in the word, ending at the line feeds of `later`: fewer bytes
+// than a row has columns, so one chunk each, up to one with a tab. False once the scan stops.
+[[gnu::always_inline]] inline bool take_short_lines(ScanState& s, const WordUnits& w,
+                                                    std::size_t first, Word later,
+                                                    std::size_t budget) {
+    const Word tabs = w.tabs & ~low_bits(first + 1);
+    if (tabs == 0) return take_lines(s, later, budget);
+    const Word before_tab = later & low_bits(first_bit(tabs));
+    if (before_tab != 0 && !take_lines(s, before_tab, budget)) return false;
+    s.stop = ScanStop::needs_care; // the line with the tab
+    return false;
+}
+
+// The row that the last line feed of the word starts.
+[[gnu::always_inline]] inline void start_row_after(ScanState& s, const WordUnits& w,
+                                                   std::size_t feed) {
+    const Word after = ~low_bits(feed + 1);
+    s.columns = count_bits(w.marks & after);
+    s.plain = (w.unplain & after) == 0;
+    s.tab = (w.tabs & after) != 0;
+}
+
+// Takes the chunks that end in the word at s.at, and moves on to the next.
+template <bool terminal_columns>
+[[gnu::always_inline]] inline void take_word(ScanState& s, const WordUnits& w, std::size_t budget) {
+    if (w.feeds == 0) {
+        go_on_row<terminal_columns>(s, w, budget);
+    } else {
+        const std::size_t first = first_bit(w.feeds);
+        if (!end_row_at_feed<terminal_columns>(s, w, first, budget)) return;
+        const Word later = w.feeds & (w.feeds - 1);
+        if (later != 0 && !take_short_lines(s, w, first, later, budget)) return;
+        start_row_after(s, w, later != 0 ? last_bit(later) : first);
+    }
+    if (s.stop != ScanStop::going) return;
+    const std::size_t seen = s.at + w.there;
+    s.at += word_size;
+    s.claimed = w.claimed_next;
+    s.wide_mark = w.wide_mark_next;
+    // A row with a tab, or too long to be a chunk for its bytes alone and not plain, is for
+    // the careful cut.
+    if (s.tab || (!s.plain && seen - s.row_start > short_row_bytes<terminal_columns>))
+        s.stop = ScanStop::needs_care;
+    else if (w.there < word_size)
+        s.stop = ScanStop::out_of_bytes;
+}
+
+// A scan looks this far past its budget for the end of the chunk that does not fit: a chunk
+// of plain units, or one of no more bytes than a row has columns, ends within it.
+constexpr std::size_t scan_past_budget = fast_chunks_overrun - 2 * word_size;
+
+// What a scan is given, and where it stands, as it goes on in a function of its own: in a
+// register each, so that calling it needs no arguments on the stack. Every place in one buffer
+// of input is far below 4 GiB.
+struct ScanLimits {
+    std::uint32_t available;
+    std::uint32_t budget; // at most `available`: no chunk ends past the bytes there
+};
+
+struct ScanPlace {
+    std::uint32_t at;
+    std::uint32_t row_start;
+};
+
+// A scan once the common words have stopped: word by word, each unit told, and the common
+// words again once the row looked at is common. Yields the chunks it took itself.
+template <class Blocks, bool terminal_columns, bool copying>
+[[gnu::noinline]] FastChunks scan_on(const unsigned char* text, char* out, const PlainLeads* leads,
+                                     ScanLimits limits, ScanPlace place, std::size_t wanted) {
+    const std::size_t available = limits.available;
+    const std::size_t budget = limits.budget;
+    ScanState s;
+    s.at = place.at;
+    s.row_start = place.row_start;
+    s.wanted = wanted;
+    s.columns = static_cast<int>(s.at - s.row_start);
+    const std::size_t scan_end =
+        available - budget > scan_past_budget ? budget + scan_past_budget : available;
+    for (;;) {
+        if (s.at >= scan_end) {
+            s.stop = s.at >= available ? ScanStop::out_of_bytes : ScanStop::out_of_room;
+            break;
+        }
+        const std::size_t left = available - s.at;
+        const std::size_t there = left < word_size ? left : word_size;
+        if constexpr (copying) copy_word<Blocks>(text + s.at, out + s.at);
+        if constexpr (terminal_columns) {
+            const UnitClassifier<Blocks> classify(*leads);
+            take_word<true>(s, utf8_word<Blocks>(text + s.at, there, s, classify), budget);
+        } else {
+            take_word<false>(s, single_byte_word(byte_mask<Blocks>(text + s.at, '\n'), there),
+                             budget);
+        }
+        if (s.stop != ScanStop::going) break;
+        if (!terminal_columns || row_is_common(s)) {
+            take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget);
+            if (s.stop != ScanStop::going) break;
+        }
+    }
+    FastChunks taken;
+    taken.chunks = wanted - s.wanted;
+    taken.bytes = static_cast<std::uint32_t>(s.row_start);
+    taken.stop = s.stop;
+    return taken;
+}
+
+// Chunks many at a time: see VectorCuts::fast_chunks. Most stretches of most texts end in the
+// common words, which this keeps small.
+template <class Blocks, bool terminal_columns, bool copying>
+[[gnu::noinline]] FastChunks scan_chunks(const unsigned char* text, std::size_t available,
+                                         std::size_t most, std::size_t budget,
+                                         const PlainLeads* leads, char* out) {
+    if (budget > available) budget = available;
+    ScanState s;
+    s.wanted = most;
+    take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget);
+    FastChunks taken;
+    if (s.wanted != 0)
+        taken = scan_on<Blocks, terminal_columns, copying>(
+            text, out, leads,
+            {static_cast<std::uint32_t>(available), static_cast<std::uint32_t>(budget)},
+            {static_cast<std::uint32_t>(s.at), static_cast<std::uint32_t>(s.row_start)}, s.wanted);
+    else
+        taken = {0, static_cast<std::uint32_t>(s.row_start), ScanStop::done};
+    taken.chunks += most - s.wanted;
+    return taken;
+}
+
+template <class Blocks>
+FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
+                       std::size_t budget, const PlainLeads* leads, char* copy_to) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (leads != nullptr) {
+        if (copy_to != nullptr)
+            return scan_chunks<Blocks, true, true>(bytes, available, most, budget, leads, copy_to);
+        return scan_chunks<Blocks, true, false>(bytes, available, most, budget, leads, nullptr);
+    }
+    if (copy_to != nullptr)
+        return scan_chunks<Blocks, false, true>(bytes, available, most, budget, nullptr, copy_to);
+    return scan_chunks<Blocks, false, false>(bytes, available, most, budget, nullptr, nullptr);
+}
+
+} // namespace
+} // namespace lumvark
