@@ -100,6 +100,28 @@ template <class Blocks, bool terminal_columns, bool copying>
     return true;
 }
 
+// The same for the bytes of a word marked in `there`, the others not looked at.
+template <class Blocks, bool terminal_columns, bool copying>
+[[gnu::always_inline]] inline bool common_word_part(const unsigned char* at, char* to, Word there,
+                                                    Word& feeds) {
+    const auto line_feed = Blocks::splat('\n');
+    Word bits = 0;
+    Word others = 0;
+    for (std::size_t i = 0; i < word_size; i += Blocks::size) {
+        const auto block = Blocks::load(at + i);
+        if constexpr (copying) Blocks::store(to + i, block);
+        const auto line_feeds = Blocks::equal(block, line_feed);
+        bits |= Word{Blocks::signs(line_feeds)} << i;
+        if constexpr (terminal_columns)
+            others |= Word{Blocks::signs(Blocks::but_not(
+                          Blocks::minus_saturated(block, Blocks::splat(0x20)), line_feeds))}
+                      << i;
+    }
+    if ((others & there) != 0) return false;
+    feeds = bits & there;
+    return true;
+}
+
 // The units of a word of UTF-8 text, a bit for each byte.
 struct UnitMasks {
     Word line_feeds = 0;

@@ -76,49 +76,86 @@ template <bool terminal_columns> constexpr std::size_t short_row_bytes = termina
     return false;
 }
 
+// The chunks that end in a common word at `at`, whose line feeds are `feeds`, of which `there`
+// bytes are there: whole lines by their line feeds, and the rows of longer ones, one at most
+// in a word. `last_feed` is where the last line feed that ends the row looked at as one chunk
+// may stand; `wanted` counts down the chunks still wanted. Unless `bounded`, every chunk ends
+// within the budget.
+template <bool terminal_columns, bool bounded>
+[[gnu::always_inline]] inline ScanStop
+take_common_word(std::size_t at, Word feeds, std::size_t there, std::size_t budget,
+                 std::size_t& last_feed, std::size_t& wanted) {
+    constexpr std::size_t short_row = short_row_bytes<terminal_columns>;
+    // A row ends once its line feed is further on, or without one, once the byte after it is
+    // there (where each byte is a column, once its own are).
+    const std::size_t through = feeds != 0 ? at + first_bit(feeds) : at + there;
+    if (through > last_feed) {
+        if (bounded && last_feed - short_row + row_bytes > budget) return ScanStop::out_of_room;
+        last_feed += row_bytes;
+        if (--wanted == 0) return ScanStop::done;
+    }
+    if (feeds == 0) return ScanStop::going;
+    const auto lines = static_cast<std::size_t>(count_bits(feeds));
+    if (!bounded) {
+        if (lines >= wanted) {
+            last_feed = at + nth_bit(feeds, wanted) + 1 + short_row;
+            wanted = 0;
+            return ScanStop::done;
+        }
+        wanted -= lines;
+        last_feed = at + last_bit(feeds) + 1 + short_row;
+        return ScanStop::going;
+    }
+    const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
+    const auto fit = static_cast<std::size_t>(count_bits(fitting));
+    const std::size_t taken = fit < wanted ? fit : wanted;
+    if (taken != 0) {
+        last_feed = at + select_bit(feeds, taken - 1) + 1 + short_row;
+        wanted -= taken;
+    }
+    if (wanted == 0) return ScanStop::done;
+    return taken < lines ? ScanStop::out_of_room : ScanStop::going;
+}
+
 // Words of printable ASCII and line feeds (of any bytes and line feeds, without
-// `terminal_columns`), from s.at while they lie wholly within `end`: whole lines by their line
-// feeds, and the rows of longer ones. The row looked at is to be common (row_is_common), and
-// stays so. Its state lives in registers here, for the loop: instead of where the row starts,
-// where the last line feed that ends it as one chunk may stand.
+// `terminal_columns`), from s.at: those that lie wholly within `end` in a loop of its own,
+// with its state in registers, and then those that reach past it, or past the bytes there,
+// while the chunks that end in them are still to be told. The row looked at is to be common
+// (row_is_common), and stays so.
 template <class Blocks, bool terminal_columns, bool copying>
 [[gnu::always_inline]] inline void take_common_words(ScanState& s, const unsigned char* text,
-                                                     char* out, std::size_t end) {
+                                                     char* out, std::size_t end,
+                                                     std::size_t available) {
     constexpr std::size_t short_row = short_row_bytes<terminal_columns>;
     const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
     std::size_t at = s.at;
     std::size_t last_feed = s.row_start + short_row;
     std::size_t wanted = s.wanted;
+    ScanStop stop = ScanStop::going;
     for (; at < words_end; at += word_size) {
         Word feeds = 0;
         if (!common_word<Blocks, terminal_columns, copying>(text + at, out + at, feeds)) break;
-        if (feeds == 0) {
-            // A row ends in the word once the byte after it is there: the rows of a line
-            // grow by less than a row a word.
-            if (at + word_size > last_feed) {
-                last_feed += row_bytes;
-                if (--wanted == 0) break;
-            }
-            continue;
-        }
-        if (at + first_bit(feeds) > last_feed) { // the line's last row starts before its feed
-            last_feed += row_bytes;
-            if (--wanted == 0) break;
-        }
-        const auto lines = static_cast<std::size_t>(count_bits(feeds));
-        if (lines >= wanted) {
-            last_feed = at + nth_bit(feeds, wanted) + 1 + short_row;
-            wanted = 0;
+        stop =
+            take_common_word<terminal_columns, false>(at, feeds, word_size, end, last_feed, wanted);
+        if (stop != ScanStop::going) break;
+    }
+    // Past the budget a chunk ends within a row and a word.
+    for (; stop == ScanStop::going && at >= words_end && at < available &&
+           at < end + row_bytes + word_size;
+         at += word_size) {
+        const std::size_t there = available - at < word_size ? available - at : word_size;
+        Word feeds = 0;
+        if (!common_word_part<Blocks, terminal_columns, copying>(text + at, out + at,
+                                                                 low_bits(there), feeds))
             break;
-        }
-        wanted -= lines;
-        last_feed = at + last_bit(feeds) + 1 + short_row;
+        stop = take_common_word<terminal_columns, true>(at, feeds, there, end, last_feed, wanted);
+        if (stop == ScanStop::going && there < word_size) stop = ScanStop::out_of_bytes;
     }
     s.at = at;
     s.row_start = last_feed - short_row;
     s.wanted = wanted;
     s.columns = static_cast<int>(at - s.row_start);
-    if (wanted == 0) s.stop = ScanStop::done;
+    s.stop = stop;
 }
 
 // A word as a step of the scan sees it: a bit for each byte.
@@ -346,7 +383,7 @@ template <class Blocks, bool terminal_columns, bool copying>
         }
         if (s.stop != ScanStop::going) break;
         if (!terminal_columns || row_is_common(s)) {
-            take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget);
+            take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
             if (s.stop != ScanStop::going) break;
         }
     }
@@ -366,15 +403,15 @@ template <class Blocks, bool terminal_columns, bool copying>
     if (budget > available) budget = available;
     ScanState s;
     s.wanted = most;
-    take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget);
+    take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
     FastChunks taken;
-    if (s.wanted != 0)
+    if (s.stop == ScanStop::going)
         taken = scan_on<Blocks, terminal_columns, copying>(
             text, out, leads,
             {static_cast<std::uint32_t>(available), static_cast<std::uint32_t>(budget)},
             {static_cast<std::uint32_t>(s.at), static_cast<std::uint32_t>(s.row_start)}, s.wanted);
     else
-        taken = {0, static_cast<std::uint32_t>(s.row_start), ScanStop::done};
+        taken = {0, static_cast<std::uint32_t>(s.row_start), s.stop};
     taken.chunks += most - s.wanted;
     return taken;
 }
