@@ -11,8 +11,30 @@ namespace lumvark {
 namespace {
 
 constexpr int input_handle = 0;
+constexpr ShownPrompt no_prompt_shown{};
 constexpr int output_handle = 1;
 constexpr auto chunk_room = static_cast<std::size_t>(line_buffer_size - 1);
+
+// Copies a text of at most 16 bytes, such as a prompt, in moves that may overlap: quicker than
+// a call.
+[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t size) {
+    if (size >= 8) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, from, 8);
+        std::memcpy(&tail, from + size - 8, 8);
+        std::memcpy(to, &head, 8);
+        std::memcpy(to + size - 8, &tail, 8);
+    } else if (size >= 4) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, from, 4);
+        std::memcpy(&tail, from + size - 4, 4);
+        std::memcpy(to, &head, 4);
+        std::memcpy(to + size - 4, &tail, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            to[i] = from[i];
+    }
+}
 
 // Keeps the first failure of a stream for the report at the end.
 void remember(StreamFailure& failure, const IoResult& result) {
@@ -77,20 +99,12 @@ std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capac
     return static_cast<std::ptrdiff_t>(length);
 }
 
-// On a terminal the stretch is gathered in the output buffer all the same, with the line
-// breaks put between its chunks, and goes out before anything is waited for: one write for
-// each read.
+// Most chunks are told quickly, many at a time, and copied into the output buffer as they
+// are found; the buffer goes out when the next chunk does not fit in it. On a terminal the
+// stretch is gathered in the output buffer all the same, with the line breaks put between its
+// chunks, and goes out before anything is waited for: one write for each read.
 std::size_t ConsoleStreams::pass_chunks(std::size_t most) {
     gathering_ = !output_buffered_;
-    const std::size_t passed = pass_gathered_chunks(most);
-    if (gathering_) flush();
-    gathering_ = false;
-    return passed;
-}
-
-// Most chunks are told quickly, many at a time, and copied into the output buffer as they
-// are found; the buffer goes out when the next chunk does not fit in it.
-std::size_t ConsoleStreams::pass_gathered_chunks(std::size_t most) {
     std::size_t passed = 0;
     while (passed < most && !output_failure_.failed) {
         const FastChunks fast =
@@ -115,6 +129,8 @@ std::size_t ConsoleStreams::pass_gathered_chunks(std::size_t most) {
             ++passed;
         }
     }
+    if (gathering_) flush();
+    gathering_ = false;
     return passed;
 }
 
@@ -148,17 +164,23 @@ bool ConsoleStreams::pass_careful_chunk(ChunkCutter::Tried tried) {
     return true;
 }
 
-void ConsoleStreams::show_prompt(std::string_view prompt, std::string_view erasure) {
-    start_row();
-    write_text(prompt.data(), prompt.size());
-    row_open_ = false; // it ends in CR
-    prompt_ = {prompt.data(), prompt.size(), erasure.data(), erasure.size()};
+int ConsoleStreams::read_key(std::string_view prompt, std::string_view erasure) {
+    if (on_terminal_) return read_key_on_terminal(prompt, erasure);
+    collect(prompt.data(), prompt.size());
+    const int key = platform_.read_key(no_prompt_shown);
+    collect(erasure.data(), erasure.size());
+    return key;
 }
 
-void ConsoleStreams::erase_prompt() {
-    write_text(prompt_.erasure, prompt_.erasure_size);
-    row_open_ = false;
-    prompt_ = {};
+// The terminal is told of the prompt on the screen while the key is awaited.
+int ConsoleStreams::read_key_on_terminal(std::string_view prompt, std::string_view erasure) {
+    start_row();
+    collect(prompt.data(), prompt.size());
+    row_open_ = false; // it ends in CR
+    const int key =
+        platform_.read_key({prompt.data(), prompt.size(), erasure.data(), erasure.size()});
+    collect(erasure.data(), erasure.size());
+    return key;
 }
 
 // A prompt must not overwrite text: on a terminal, a row that the last chunk left open is
@@ -170,10 +192,6 @@ void ConsoleStreams::start_row() {
                    (column == CursorColumn::unknown && terminal_columns_ && row_open_);
     if (mid_row) put("\n", 1);
     row_open_ = false;
-}
-
-int ConsoleStreams::read_key() {
-    return platform_.read_key(on_terminal_ ? prompt_ : ShownPrompt{});
 }
 
 int ConsoleStreams::discard_input() {
@@ -203,16 +221,26 @@ bool ConsoleStreams::write_text(const char* text, std::size_t size) {
     return collect(text, size);
 }
 
-// Collected while it fits into the room left; otherwise what the buffer holds goes out
-// first, and the text is collected in the emptied buffer, or written directly if it is
-// larger than the whole buffer.
-bool ConsoleStreams::collect(const char* text, std::size_t size) {
-    if (!buffering()) return put(text, size);
-    bool flushed = true;
-    if (size > stream_buffer_size - output_used_) flushed = flush();
-    if (size > stream_buffer_size) return put(text, size) && flushed;
-    std::memcpy(output_ + output_used_, text, size);
+// Collected while it fits into the room left, as nearly every text does.
+inline bool ConsoleStreams::collect(const char* text, std::size_t size) {
+    if (!buffering() || size > stream_buffer_size - output_used_)
+        return collect_past_room(text, size);
+    if (size <= 16)
+        copy_short(output_ + output_used_, text, size);
+    else
+        std::memcpy(output_ + output_used_, text, size);
     output_used_ += size;
+    return true;
+}
+
+// What the buffer holds goes out first, and the text is collected in the emptied buffer, or
+// written directly if it is larger than the whole buffer; unbuffered, it goes out at once.
+bool ConsoleStreams::collect_past_room(const char* text, std::size_t size) {
+    if (!buffering()) return put(text, size);
+    const bool flushed = flush();
+    if (size > stream_buffer_size) return put(text, size) && flushed;
+    std::memcpy(output_, text, size);
+    output_used_ = size;
     return flushed;
 }
 

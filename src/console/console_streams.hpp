@@ -47,14 +47,11 @@ class ConsoleStreams {
     // Writes all `size` characters of `text`, NULs included: a chunk of input goes out whole.
     bool write_text(const char* text, std::size_t size);
 
-    // A prompt, and the text that erases it once its key has come. On a terminal the prompt
-    // starts a row of its own, so that it never overwrites text; it is shown again if the
-    // program is continued at its stop, and erased if a signal ends the program there.
-    void show_prompt(std::string_view prompt, std::string_view erasure);
-    void erase_prompt();
-
-    // Waits for one key at the keyboard and yields its code unchanged.
-    int read_key();
+    // Stops for a key: shows `prompt`, waits for one key at the keyboard, erases the prompt
+    // with `erasure`, and yields the key's code unchanged. On a terminal the prompt starts a
+    // row of its own, so that it never overwrites text; it is shown again if the program is
+    // continued at its stop, and erased if a signal ends the program there.
+    int read_key(std::string_view prompt, std::string_view erasure);
 
     // Throws the rest of standard input away. A program writing into a pipe is read to its
     // end, so that it is never cut off, unless a key is pressed meanwhile: that key is
@@ -76,10 +73,11 @@ class ConsoleStreams {
     ChunkEnd next_chunk(std::size_t room);
     bool refill_input();
     bool read_more();
-    std::size_t pass_gathered_chunks(std::size_t most);
+    int read_key_on_terminal(std::string_view prompt, std::string_view erasure);
     bool pass_careful_chunk(ChunkCutter::Tried tried);
     void start_row();
     bool collect(const char* text, std::size_t size);
+    bool collect_past_room(const char* text, std::size_t size);
     bool put(const char* bytes, std::size_t size);
     bool buffering() const { return output_buffered_ || gathering_; }
     // A tab's stops count from the start of a row: on a terminal, a text with a tab that
@@ -96,7 +94,6 @@ class ConsoleStreams {
     bool terminal_columns_;  // whose rows are measured as a terminal shows them
     bool input_ended_ = false;
     bool row_open_ = false; // the last chunk written did not end its row
-    ShownPrompt prompt_;    // and its erasure; of size 0 while none is shown
     StreamFailure input_failure_;
     StreamFailure output_failure_;
 

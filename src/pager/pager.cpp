@@ -64,10 +64,7 @@ int run_pager(ConsoleStreams& console) {
         if (shown <= advance || console.output_failure().failed) continue;
 
         shown = 0;
-        console.show_prompt(more_prompt, more_erase);
-        int key = fold(console.read_key());
-        console.erase_prompt();
-        switch (key) {
+        switch (fold(console.read_key(more_prompt, more_erase))) {
         case key_enter: advance = single_chunk; break;
         case key_space:
         case 'P': advance = full_stretch; break;
@@ -79,11 +76,8 @@ int run_pager(ConsoleStreams& console) {
         }
     }
 
-    if (!nonstop && !console.output_failure().failed) {
-        console.show_prompt(complete_prompt, complete_erase);
-        console.read_key(); // any key ends it
-        console.erase_prompt();
-    }
+    if (!nonstop && !console.output_failure().failed)
+        console.read_key(complete_prompt, complete_erase); // any key ends it
     return 0;
 }
 
