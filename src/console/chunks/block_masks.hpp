@@ -1,8 +1,9 @@
 // Bytes classified a word of 64 at a time, a bit for each byte, in blocks of whatever width
 // the vector unit has. A `Blocks` type gives the operations on one block:
 //   Vector, size; load, store, splat, equal, greater (signed), smaller and larger (unsigned),
-//   minus, minus_saturated (signed), either, both, but_not; signs (a bit for each byte whose
-//   top bit is set), any (a byte not 0), any_signs (a byte whose top bit is set).
+//   minus, minus_saturated (signed), below (a - b, unsigned and saturated: not 0 where b is
+//   below a), either, both, but_not; signs (a bit for each byte whose top bit is set), any (a
+//   byte not 0), any_signs (a byte whose top bit is set).
 // Included only by the files that instantiate it, one for each width: everything here is
 // local to them, so that no copy built for one processor can stand in for another's.
 #pragma once
@@ -162,7 +163,45 @@ template <class Blocks> class UnitClassifier {
         return masks;
     }
 
+    // The masks of a word without control characters but line feeds, stored at `to` on the way
+    // with `copying`: told with fewer tests, and without UnitMasks::plain. Where every
+    // continuation byte is claimed by a plain lead before it, and every claim is one, each unit
+    // of such a word is plain or a lone byte of one column. False for any other word, whose
+    // masks are then unfinished; without `long_leads`, also for a word with leads of three or
+    // four bytes, whose wide ones are not told.
+    template <bool long_leads, bool copying>
+    [[gnu::always_inline]] inline bool word_without_controls(const unsigned char* at, char* to,
+                                                             UnitMasks& masks) const {
+        if (!long_leads && holds_long_leads(at)) return false;
+        return blocks_without_controls<long_leads, copying>(at, to, masks);
+    }
+
   private:
+    template <bool long_leads, bool copying>
+    [[gnu::always_inline]] inline bool blocks_without_controls(const unsigned char* at, char* to,
+                                                               UnitMasks& masks) const {
+        Vector controls = Blocks::splat(0);
+        for (std::size_t i = 0; i < word_size; i += Blocks::size) {
+            const Vector block = Blocks::load(at + i);
+            if constexpr (copying) Blocks::store(to + i, block);
+            const Vector line_feeds = Blocks::equal(block, line_feed_);
+            masks.line_feeds |= Word{Blocks::signs(line_feeds)} << i;
+            masks.continuations |= Word{Blocks::signs(Blocks::greater(below_lead_, block))} << i;
+            Vector leads =
+                Blocks::either(holds(leads_.narrow[0], block), holds(leads_.narrow[1], block));
+            if constexpr (long_leads) {
+                const Vector wide = wide_leads(block, at + i);
+                masks.wide |= Word{Blocks::signs(wide)} << i;
+                leads = Blocks::either(leads, wide);
+            }
+            masks.leads |= Word{Blocks::signs(leads)} << i;
+            // Not 0 below 0x20, unsigned and saturated.
+            controls = Blocks::either(
+                controls, Blocks::but_not(Blocks::below(Blocks::splat(0x20), block), line_feeds));
+        }
+        return !Blocks::any(controls);
+    }
+
     // Whether a word holds bytes from 0xE0 on, the leads of three and four bytes.
     [[gnu::always_inline]] inline bool holds_long_leads(const unsigned char* at) const {
         Vector highest = Blocks::load(at);

@@ -23,6 +23,7 @@ struct Blocks256 {
     static Vector greater(Vector a, Vector b) { return _mm256_cmpgt_epi8(a, b); }
     static Vector minus(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
     static Vector minus_saturated(Vector a, Vector b) { return _mm256_subs_epi8(a, b); }
+    static Vector below(Vector a, Vector b) { return _mm256_subs_epu8(a, b); }
     static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
     static Vector both(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector but_not(Vector a, Vector b) { return _mm256_andnot_si256(b, a); }

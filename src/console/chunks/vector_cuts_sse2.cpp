@@ -22,13 +22,16 @@ struct Blocks128 {
     static Vector greater(Vector a, Vector b) { return _mm_cmpgt_epi8(a, b); }
     static Vector minus(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
     static Vector minus_saturated(Vector a, Vector b) { return _mm_subs_epi8(a, b); }
+    static Vector below(Vector a, Vector b) { return _mm_subs_epu8(a, b); }
     static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
     static Vector both(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static Vector but_not(Vector a, Vector b) { return _mm_andnot_si128(b, a); }
     static Vector smaller(Vector a, Vector b) { return _mm_min_epu8(a, b); }
     static Vector larger(Vector a, Vector b) { return _mm_max_epu8(a, b); }
     static unsigned signs(Vector bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); }
-    static bool any(Vector bytes) { return _mm_movemask_epi8(bytes) != 0; }
+    static bool any(Vector bytes) {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())) != 0xFFFF;
+    }
     static bool any_signs(Vector bytes) { return _mm_movemask_epi8(bytes) != 0; }
 };
 

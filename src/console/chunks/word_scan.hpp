@@ -15,6 +15,7 @@ namespace lumvark {
 namespace {
 
 constexpr std::size_t row_bytes = chunk_columns; // of a row whose every byte is a column
+constexpr PlainLeads no_plain_leads{};
 
 // Where a scan stands between words.
 struct ScanState {
@@ -335,6 +336,95 @@ template <bool terminal_columns>
         s.stop = ScanStop::out_of_bytes;
 }
 
+// Where the row looked at ends in a plain word whose marks are `marks`, taking it past 80
+// columns from `columns`: see ColumnMark.
+[[gnu::always_inline]] inline ColumnMark plain_row_end(Word marks, Word continuations,
+                                                       int columns) {
+    const std::size_t mark = select_bit(marks, static_cast<std::size_t>(chunk_columns - columns));
+    const bool second = (continuations >> mark & 1) != 0;
+    return {mark, static_cast<std::ptrdiff_t>(mark) - (second ? 1 : 0), second};
+}
+
+// Words whose every unit is plain, from s.at while they lie wholly within `end`, in a loop of
+// their own with its state in registers: whole lines by their line feeds, and rows by the
+// columns of their units. The row looked at is to be plain and without a tab. A word that
+// the loop cannot take whole is left to the general step, with nothing of it taken; once the
+// row looked at is common again, the loop leaves it to the common words. Without
+// `long_leads` it takes words without leads of three or four bytes, and leaves those to the
+// loop with them, which leaves back the words that hold none.
+template <class Blocks, bool long_leads, bool copying>
+[[gnu::always_inline]] inline void take_plain_words(ScanState& s, const unsigned char* text,
+                                                    char* out, std::size_t end,
+                                                    const UnitClassifier<Blocks>& classify) {
+    const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
+    std::size_t at = s.at;
+    std::size_t row_start = s.row_start;
+    std::size_t wanted = s.wanted;
+    int columns = s.columns;
+    Word claimed = s.claimed;
+    Word wide_mark = s.wide_mark;
+    for (; at < words_end; at += word_size) {
+        UnitMasks m;
+        if (!classify.template word_without_controls<long_leads, copying>(text + at, out + at, m))
+            break;
+        const Word wide = long_leads ? m.wide : 0;
+        if (((m.leads << 1) | (wide << 2) | claimed) != m.continuations) break; // broken
+        const Word marks = ~m.continuations | (wide << 1) | wide_mark;
+        const Word feeds = m.line_feeds;
+        if (feeds == 0) {
+            const int through = columns + count_bits(marks);
+            if (through <= chunk_columns) {
+                columns = through;
+            } else {
+                const ColumnMark past = plain_row_end(marks, m.continuations, columns);
+                // The second column of a wide unit whose last byte is in the next word.
+                if (long_leads && past.second && past.mark == word_size - 1) break;
+                row_start = at + static_cast<std::size_t>(past.unit);
+                if (--wanted == 0) break;
+                columns = past.unit < 0 ? count_bits(marks) + 1 : count_bits(marks >> past.unit);
+            }
+        } else {
+            const std::size_t first = first_bit(feeds);
+            // A line of more bytes than a row has columns is measured by its columns.
+            if (at + first - row_start > row_bytes &&
+                columns + count_bits(marks & low_bits(first)) > chunk_columns) {
+                row_start = at + static_cast<std::size_t>(
+                                     plain_row_end(marks, m.continuations, columns).unit);
+                if (--wanted == 0) break;
+            }
+            const auto lines = static_cast<std::size_t>(count_bits(feeds));
+            if (lines >= wanted) {
+                row_start = at + nth_bit(feeds, wanted) + 1;
+                wanted = 0;
+                break;
+            }
+            wanted -= lines;
+            const std::size_t last = last_bit(feeds);
+            row_start = at + last + 1;
+            columns = last == word_size - 1 ? 0 : count_bits(marks >> (last + 1));
+        }
+        claimed = (m.leads >> (word_size - 1)) | (wide >> (word_size - 2));
+        wide_mark = wide >> (word_size - 1);
+        if (long_leads && wide == 0 && wide_mark == 0) { // for the loop without them
+            at += word_size;
+            break;
+        }
+        // ASCII again, from the start of the row: for the common words.
+        if ((m.leads | m.continuations) == 0 &&
+            static_cast<std::size_t>(columns) == at + word_size - row_start) {
+            at += word_size;
+            break;
+        }
+    }
+    s.at = at;
+    s.row_start = row_start;
+    s.wanted = wanted;
+    s.columns = columns;
+    s.claimed = claimed;
+    s.wide_mark = wide_mark;
+    if (wanted == 0) s.stop = ScanStop::done;
+}
+
 // A scan looks this far past its budget for the end of the chunk that does not fit: a chunk
 // of plain units, or one of no more bytes than a row has columns, ends within it.
 constexpr std::size_t scan_past_budget = fast_chunks_overrun - 2 * word_size;
@@ -366,7 +456,23 @@ template <class Blocks, bool terminal_columns, bool copying>
     s.columns = static_cast<int>(s.at - s.row_start);
     const std::size_t scan_end =
         available - budget > scan_past_budget ? budget + scan_past_budget : available;
+    [[maybe_unused]] const UnitClassifier<Blocks> classify(leads != nullptr ? *leads
+                                                                            : no_plain_leads);
     for (;;) {
+        // The loops of their own while they take words, and the general step when they do not.
+        const std::size_t from = s.at;
+        if (terminal_columns && s.plain && !s.tab) {
+            if (s.wide_mark == 0)
+                take_plain_words<Blocks, false, copying>(s, text, out, budget, classify);
+            if (s.stop != ScanStop::going) break;
+            take_plain_words<Blocks, true, copying>(s, text, out, budget, classify);
+            if (s.stop != ScanStop::going) break;
+        }
+        if (!terminal_columns || row_is_common(s)) {
+            take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
+            if (s.stop != ScanStop::going) break;
+        }
+        if (s.at != from) continue;
         if (s.at >= scan_end) {
             s.stop = s.at >= available ? ScanStop::out_of_bytes : ScanStop::out_of_room;
             break;
@@ -374,18 +480,12 @@ template <class Blocks, bool terminal_columns, bool copying>
         const std::size_t left = available - s.at;
         const std::size_t there = left < word_size ? left : word_size;
         if constexpr (copying) copy_word<Blocks>(text + s.at, out + s.at);
-        if constexpr (terminal_columns) {
-            const UnitClassifier<Blocks> classify(*leads);
+        if constexpr (terminal_columns)
             take_word<true>(s, utf8_word<Blocks>(text + s.at, there, s, classify), budget);
-        } else {
+        else
             take_word<false>(s, single_byte_word(byte_mask<Blocks>(text + s.at, '\n'), there),
                              budget);
-        }
         if (s.stop != ScanStop::going) break;
-        if (!terminal_columns || row_is_common(s)) {
-            take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
-            if (s.stop != ScanStop::going) break;
-        }
     }
     FastChunks taken;
     taken.chunks = wanted - s.wanted;
