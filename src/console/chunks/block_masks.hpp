@@ -138,15 +138,25 @@ template <class Blocks> class UnitClassifier {
     using Vector = typename Blocks::Vector;
     static_assert(Blocks::size <= sizeof(ByteSplat::bytes), "a splat fills the widest block");
 
-    [[gnu::always_inline]] inline static Vector load(const ByteSplat& splat) {
-        return Blocks::load(splat.bytes);
-    }
-    [[gnu::always_inline]] inline static Vector holds(const SplatRange& range, Vector block) {
-        return Blocks::greater(load(range.limit), Blocks::minus(block, load(range.base)));
-    }
+    // A range of leads, by the vectors it is tested with: see SplatRange.
+    struct Range {
+        Vector base;
+        Vector limit;
+        explicit Range(const SplatRange& range)
+            : base(Blocks::load(range.base.bytes)), limit(Blocks::load(range.limit.bytes)) {}
+        [[gnu::always_inline]] Vector holds(Vector block) const {
+            return Blocks::greater(limit, Blocks::minus(block, base));
+        }
+    };
 
   public:
-    explicit UnitClassifier(const PlainLeads& leads) : leads_(leads) {}
+    // The vectors are copied out of `leads`: held as values, they stay in registers across the
+    // stores of a copy, which might otherwise change them.
+    explicit UnitClassifier(const PlainLeads& leads)
+        : narrow_{Range(leads.narrow[0]), Range(leads.narrow[1])}, wide_{Range(leads.wide[0]),
+                                                                         Range(leads.wide[1])},
+          wide_from_lead_(Blocks::load(leads.wide_from_lead.bytes)),
+          wide_seconds_(leads.wide_seconds) {}
 
     // Told apart for words with leads of three or four bytes and those without, as most words
     // of a text hold none or many: neither asks block by block, and the wide leads of the
@@ -187,8 +197,7 @@ template <class Blocks> class UnitClassifier {
             const Vector line_feeds = Blocks::equal(block, line_feed_);
             masks.line_feeds |= Word{Blocks::signs(line_feeds)} << i;
             masks.continuations |= Word{Blocks::signs(Blocks::greater(below_lead_, block))} << i;
-            Vector leads =
-                Blocks::either(holds(leads_.narrow[0], block), holds(leads_.narrow[1], block));
+            Vector leads = Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
             if constexpr (long_leads) {
                 const Vector wide = wide_leads(block, at + i);
                 masks.wide |= Word{Blocks::signs(wide)} << i;
@@ -218,8 +227,7 @@ template <class Blocks> class UnitClassifier {
         masks.line_feeds |= Word{Blocks::signs(line_feeds)} << i;
         const Vector continuations = Blocks::greater(below_lead_, block);
         masks.continuations |= Word{Blocks::signs(continuations)} << i;
-        Vector leads =
-            Blocks::either(holds(leads_.narrow[0], block), holds(leads_.narrow[1], block));
+        Vector leads = Blocks::either(narrow_[0].holds(block), narrow_[1].holds(block));
         if constexpr (long_leads) {
             const Vector wide = wide_leads(block, at);
             masks.wide |= Word{Blocks::signs(wide)} << i;
@@ -235,17 +243,20 @@ template <class Blocks> class UnitClassifier {
 
     // The leads of a block's wide characters: by the lead, or by the lead and its second byte.
     [[gnu::always_inline]] inline Vector wide_leads(Vector block, const unsigned char* at) const {
-        const Vector wide_from = Blocks::both(Blocks::equal(block, load(leads_.wide_from_lead)),
-                                              holds(leads_.wide_seconds, Blocks::load(at + 1)));
-        return Blocks::either(
-            Blocks::either(holds(leads_.wide[0], block), holds(leads_.wide[1], block)), wide_from);
+        const Vector wide_from = Blocks::both(Blocks::equal(block, wide_from_lead_),
+                                              wide_seconds_.holds(Blocks::load(at + 1)));
+        return Blocks::either(Blocks::either(wide_[0].holds(block), wide_[1].holds(block)),
+                              wide_from);
     }
 
     Vector line_feed_ = Blocks::splat('\n');
     Vector last_control_ = Blocks::splat(0x1F);
     Vector below_lead_ = Blocks::splat(0xC0); // signed: only 0x80 to 0xBF are below it
     Vector first_long_ = Blocks::splat(0xE0);
-    const PlainLeads& leads_;
+    Range narrow_[2];
+    Range wide_[2];
+    Vector wide_from_lead_;
+    Range wide_seconds_;
 };
 
 } // namespace

@@ -15,7 +15,6 @@ namespace lumvark {
 namespace {
 
 constexpr std::size_t row_bytes = chunk_columns; // of a row whose every byte is a column
-constexpr PlainLeads no_plain_leads{};
 
 // Where a scan stands between words.
 struct ScanState {
@@ -351,78 +350,100 @@ template <bool terminal_columns>
 // the loop cannot take whole is left to the general step, with nothing of it taken; once the
 // row looked at is common again, the loop leaves it to the common words. Without
 // `long_leads` it takes words without leads of three or four bytes, and leaves those to the
-// loop with them, which leaves back the words that hold none.
+// loop with them, which leaves back the words that hold none. Instead of where the row starts,
+// the loop keeps where a line feed ends a row of more bytes than a row has columns.
 template <class Blocks, bool long_leads, bool copying>
 [[gnu::always_inline]] inline void take_plain_words(ScanState& s, const unsigned char* text,
                                                     char* out, std::size_t end,
-                                                    const UnitClassifier<Blocks>& classify) {
+                                                    const PlainLeads& leads) {
+    const UnitClassifier<Blocks> classify(leads); // in registers here
     const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
     std::size_t at = s.at;
-    std::size_t row_start = s.row_start;
+    std::size_t long_from = s.row_start + row_bytes;
     std::size_t wanted = s.wanted;
     int columns = s.columns;
     Word claimed = s.claimed;
-    Word wide_mark = s.wide_mark;
+    Word wide_mark = long_leads ? s.wide_mark : 0;
     for (; at < words_end; at += word_size) {
         UnitMasks m;
         if (!classify.template word_without_controls<long_leads, copying>(text + at, out + at, m))
             break;
         const Word wide = long_leads ? m.wide : 0;
         if (((m.leads << 1) | (wide << 2) | claimed) != m.continuations) break; // broken
-        const Word marks = ~m.continuations | (wide << 1) | wide_mark;
+        const Word marks =
+            long_leads ? ~m.continuations | (wide << 1) | wide_mark : ~m.continuations;
         const Word feeds = m.line_feeds;
         if (feeds == 0) {
             const int through = columns + count_bits(marks);
-            if (through <= chunk_columns) {
-                columns = through;
-            } else {
+            if (__builtin_expect(through > chunk_columns, 0)) {
                 const ColumnMark past = plain_row_end(marks, m.continuations, columns);
                 // The second column of a wide unit whose last byte is in the next word.
                 if (long_leads && past.second && past.mark == word_size - 1) break;
-                row_start = at + static_cast<std::size_t>(past.unit);
+                long_from = at + static_cast<std::size_t>(past.unit) + row_bytes;
                 if (--wanted == 0) break;
                 columns = past.unit < 0 ? count_bits(marks) + 1 : count_bits(marks >> past.unit);
+            } else {
+                columns = through;
             }
         } else {
             const std::size_t first = first_bit(feeds);
             // A line of more bytes than a row has columns is measured by its columns.
-            if (at + first - row_start > row_bytes &&
+            if (__builtin_expect(at + first > long_from, 0) &&
                 columns + count_bits(marks & low_bits(first)) > chunk_columns) {
-                row_start = at + static_cast<std::size_t>(
-                                     plain_row_end(marks, m.continuations, columns).unit);
+                long_from =
+                    at +
+                    static_cast<std::size_t>(plain_row_end(marks, m.continuations, columns).unit) +
+                    row_bytes;
                 if (--wanted == 0) break;
             }
             const auto lines = static_cast<std::size_t>(count_bits(feeds));
             if (lines >= wanted) {
-                row_start = at + nth_bit(feeds, wanted) + 1;
+                long_from = at + nth_bit(feeds, wanted) + 1 + row_bytes;
                 wanted = 0;
                 break;
             }
             wanted -= lines;
             const std::size_t last = last_bit(feeds);
-            row_start = at + last + 1;
-            columns = last == word_size - 1 ? 0 : count_bits(marks >> (last + 1));
+            long_from = at + last + 1 + row_bytes;
+            columns = count_bits(marks >> last >> 1);
         }
-        claimed = (m.leads >> (word_size - 1)) | (wide >> (word_size - 2));
-        wide_mark = wide >> (word_size - 1);
-        if (long_leads && wide == 0 && wide_mark == 0) { // for the loop without them
-            at += word_size;
-            break;
+        claimed = long_leads ? (m.leads >> (word_size - 1)) | (wide >> (word_size - 2))
+                             : m.leads >> (word_size - 1);
+        if constexpr (long_leads) {
+            wide_mark = wide >> (word_size - 1);
+            if (wide == 0 && wide_mark == 0) { // for the loop without them
+                at += word_size;
+                break;
+            }
         }
         // ASCII again, from the start of the row: for the common words.
         if ((m.leads | m.continuations) == 0 &&
-            static_cast<std::size_t>(columns) == at + word_size - row_start) {
+            static_cast<std::size_t>(columns) + long_from == at + word_size + row_bytes) {
             at += word_size;
             break;
         }
     }
     s.at = at;
-    s.row_start = row_start;
+    s.row_start = long_from - row_bytes;
     s.wanted = wanted;
     s.columns = columns;
     s.claimed = claimed;
     s.wide_mark = wide_mark;
     if (wanted == 0) s.stop = ScanStop::done;
+}
+
+// The general step, for a word of `there` bytes that the loops do not take whole.
+template <class Blocks, bool terminal_columns, bool copying>
+[[gnu::noinline]] void take_any_word(ScanState& s, const unsigned char* text, char* out,
+                                     std::size_t there, std::size_t budget,
+                                     const PlainLeads* leads) {
+    if constexpr (copying) copy_word<Blocks>(text + s.at, out + s.at);
+    if constexpr (terminal_columns) {
+        const UnitClassifier<Blocks> classify(*leads);
+        take_word<true>(s, utf8_word<Blocks>(text + s.at, there, s, classify), budget);
+    } else {
+        take_word<false>(s, single_byte_word(byte_mask<Blocks>(text + s.at, '\n'), there), budget);
+    }
 }
 
 // A scan looks this far past its budget for the end of the chunk that does not fit: a chunk
@@ -456,16 +477,14 @@ template <class Blocks, bool terminal_columns, bool copying>
     s.columns = static_cast<int>(s.at - s.row_start);
     const std::size_t scan_end =
         available - budget > scan_past_budget ? budget + scan_past_budget : available;
-    [[maybe_unused]] const UnitClassifier<Blocks> classify(leads != nullptr ? *leads
-                                                                            : no_plain_leads);
     for (;;) {
         // The loops of their own while they take words, and the general step when they do not.
         const std::size_t from = s.at;
         if (terminal_columns && s.plain && !s.tab) {
             if (s.wide_mark == 0)
-                take_plain_words<Blocks, false, copying>(s, text, out, budget, classify);
+                take_plain_words<Blocks, false, copying>(s, text, out, budget, *leads);
             if (s.stop != ScanStop::going) break;
-            take_plain_words<Blocks, true, copying>(s, text, out, budget, classify);
+            take_plain_words<Blocks, true, copying>(s, text, out, budget, *leads);
             if (s.stop != ScanStop::going) break;
         }
         if (!terminal_columns || row_is_common(s)) {
@@ -478,13 +497,8 @@ template <class Blocks, bool terminal_columns, bool copying>
             break;
         }
         const std::size_t left = available - s.at;
-        const std::size_t there = left < word_size ? left : word_size;
-        if constexpr (copying) copy_word<Blocks>(text + s.at, out + s.at);
-        if constexpr (terminal_columns)
-            take_word<true>(s, utf8_word<Blocks>(text + s.at, there, s, classify), budget);
-        else
-            take_word<false>(s, single_byte_word(byte_mask<Blocks>(text + s.at, '\n'), there),
-                             budget);
+        take_any_word<Blocks, terminal_columns, copying>(
+            s, text, out, left < word_size ? left : word_size, budget, leads);
         if (s.stop != ScanStop::going) break;
     }
     FastChunks taken;
