@@ -185,7 +185,7 @@ std::vector<std::pair<const char*, VectorCuts>> every_width() {
 #endif
 #if LUMVARK_AVX2_CUTS
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi"))
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
         widths.push_back({"32-byte blocks", avx2_vector_cuts()});
 #endif
     return widths;

@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#if defined(__BMI2__)
+#include <immintrin.h>
+#endif
 
 #include "console/chunks/vector_cuts.hpp"
 
@@ -24,6 +27,15 @@ Word low_bits(std::size_t count) {
     return count >= word_size ? ~Word{0} : (Word{1} << count) - 1;
 }
 
+// The bits of `bits` below `count`, which is below 256.
+Word bits_below(Word bits, std::size_t count) {
+#if defined(__BMI2__)
+    return _bzhi_u64(bits, static_cast<unsigned>(count));
+#else
+    return bits & low_bits(count);
+#endif
+}
+
 int count_bits(Word bits) {
     return __builtin_popcountll(bits);
 }
@@ -32,9 +44,14 @@ std::size_t first_bit(Word bits) {
     return static_cast<unsigned>(__builtin_ctzll(bits));
 }
 
-// 63 - the leading zeros, as the one instruction that finds it.
+// 63 - the leading zeros, as the one instruction that finds it (GCC's own builtin for it is
+// the one that needs no widening after).
 std::size_t last_bit(Word bits) {
-    return static_cast<unsigned>(__builtin_clzll(bits) ^ 63);
+#if defined(__GNUC__) && !defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ia32_bsrdi(static_cast<long long>(bits)));
+#else
+    return static_cast<unsigned>(__builtin_clzll(bits)) ^ 63u;
+#endif
 }
 
 // The place of the `count`-th bit of `bits` (counted from 1), for a count of a few.

@@ -78,39 +78,37 @@ template <bool terminal_columns> constexpr std::size_t short_row_bytes = termina
 
 // The chunks that end in a common word at `at`, whose line feeds are `feeds`, of which `there`
 // bytes are there: whole lines by their line feeds, and the rows of longer ones, one at most
-// in a word. `last_feed` is where the last line feed that ends the row looked at as one chunk
-// may stand; `wanted` counts down the chunks still wanted. Unless `bounded`, every chunk ends
-// within the budget.
+// in a word. A line feed before `feed_bound` ends the row looked at as one chunk; `wanted`
+// counts down the chunks still wanted. Unless `bounded`, every chunk ends within the budget.
 template <bool terminal_columns, bool bounded>
 [[gnu::always_inline]] inline ScanStop
 take_common_word(std::size_t at, Word feeds, std::size_t there, std::size_t budget,
-                 std::size_t& last_feed, std::size_t& wanted) {
-    constexpr std::size_t short_row = short_row_bytes<terminal_columns>;
+                 std::size_t& feed_bound, std::size_t& wanted) {
+    constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1; // row start to bound
     // A row ends once its line feed is further on, or without one, once the byte after it is
     // there (where each byte is a column, once its own are).
-    const std::size_t through = feeds != 0 ? at + first_bit(feeds) : at + there;
-    if (through > last_feed) {
-        if (bounded && last_feed - short_row + row_bytes > budget) return ScanStop::out_of_room;
-        last_feed += row_bytes;
+    if (bits_below(feeds, feed_bound - at) == 0 && at + there >= feed_bound) {
+        if (bounded && feed_bound - after_row + row_bytes > budget) return ScanStop::out_of_room;
+        feed_bound += row_bytes;
         if (--wanted == 0) return ScanStop::done;
     }
     if (feeds == 0) return ScanStop::going;
     const auto lines = static_cast<std::size_t>(count_bits(feeds));
     if (!bounded) {
         if (lines >= wanted) {
-            last_feed = at + nth_bit(feeds, wanted) + 1 + short_row;
+            feed_bound = at + nth_bit(feeds, wanted) + 1 + after_row;
             wanted = 0;
             return ScanStop::done;
         }
         wanted -= lines;
-        last_feed = at + last_bit(feeds) + 1 + short_row;
+        feed_bound = at + last_bit(feeds) + 1 + after_row;
         return ScanStop::going;
     }
     const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
     const auto fit = static_cast<std::size_t>(count_bits(fitting));
     const std::size_t taken = fit < wanted ? fit : wanted;
     if (taken != 0) {
-        last_feed = at + select_bit(feeds, taken - 1) + 1 + short_row;
+        feed_bound = at + select_bit(feeds, taken - 1) + 1 + after_row;
         wanted -= taken;
     }
     if (wanted == 0) return ScanStop::done;
@@ -126,17 +124,17 @@ template <class Blocks, bool terminal_columns, bool copying>
 [[gnu::always_inline]] inline void take_common_words(ScanState& s, const unsigned char* text,
                                                      char* out, std::size_t end,
                                                      std::size_t available) {
-    constexpr std::size_t short_row = short_row_bytes<terminal_columns>;
+    constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1;
     const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
     std::size_t at = s.at;
-    std::size_t last_feed = s.row_start + short_row;
+    std::size_t feed_bound = s.row_start + after_row;
     std::size_t wanted = s.wanted;
     ScanStop stop = ScanStop::going;
     for (; at < words_end; at += word_size) {
         Word feeds = 0;
         if (!common_word<Blocks, terminal_columns, copying>(text + at, out + at, feeds)) break;
-        stop =
-            take_common_word<terminal_columns, false>(at, feeds, word_size, end, last_feed, wanted);
+        stop = take_common_word<terminal_columns, false>(at, feeds, word_size, end, feed_bound,
+                                                         wanted);
         if (stop != ScanStop::going) break;
     }
     // Past the budget a chunk ends within a row and a word.
@@ -148,11 +146,11 @@ template <class Blocks, bool terminal_columns, bool copying>
         if (!common_word_part<Blocks, terminal_columns, copying>(text + at, out + at,
                                                                  low_bits(there), feeds))
             break;
-        stop = take_common_word<terminal_columns, true>(at, feeds, there, end, last_feed, wanted);
+        stop = take_common_word<terminal_columns, true>(at, feeds, there, end, feed_bound, wanted);
         if (stop == ScanStop::going && there < word_size) stop = ScanStop::out_of_bytes;
     }
     s.at = at;
-    s.row_start = last_feed - short_row;
+    s.row_start = feed_bound - after_row;
     s.wanted = wanted;
     s.columns = static_cast<int>(at - s.row_start);
     s.stop = stop;
