@@ -164,22 +164,22 @@ bool ConsoleStreams::pass_careful_chunk(ChunkCutter::Tried tried) {
     return true;
 }
 
-int ConsoleStreams::read_key(std::string_view prompt, std::string_view erasure) {
-    if (on_terminal_) return read_key_on_terminal(prompt, erasure);
-    collect(prompt.data(), prompt.size());
+int ConsoleStreams::read_key(const Prompt& prompt) {
+    if (on_terminal_) return read_key_on_terminal(prompt);
+    collect(prompt.text.data(), prompt.text.size());
     const int key = platform_.read_key(no_prompt_shown);
-    collect(erasure.data(), erasure.size());
+    collect(prompt.erasure.data(), prompt.erasure.size());
     return key;
 }
 
 // The terminal is told of the prompt on the screen while the key is awaited.
-int ConsoleStreams::read_key_on_terminal(std::string_view prompt, std::string_view erasure) {
+int ConsoleStreams::read_key_on_terminal(const Prompt& prompt) {
     start_row();
-    collect(prompt.data(), prompt.size());
+    collect(prompt.text.data(), prompt.text.size());
     row_open_ = false; // it ends in CR
-    const int key =
-        platform_.read_key({prompt.data(), prompt.size(), erasure.data(), erasure.size()});
-    collect(erasure.data(), erasure.size());
+    const int key = platform_.read_key(
+        {prompt.text.data(), prompt.text.size(), prompt.erasure.data(), prompt.erasure.size()});
+    collect(prompt.erasure.data(), prompt.erasure.size());
     return key;
 }
 

@@ -20,6 +20,12 @@ struct StreamFailure {
     int error_number = 0;
 };
 
+// A prompt, and the text that erases it once its key has come.
+struct Prompt {
+    std::string_view text;
+    std::string_view erasure;
+};
+
 class ConsoleStreams {
   public:
     // `text` are the conventions of the system's text files (see text_conventions.hpp).
@@ -47,11 +53,11 @@ class ConsoleStreams {
     // Writes all `size` characters of `text`, NULs included: a chunk of input goes out whole.
     bool write_text(const char* text, std::size_t size);
 
-    // Stops for a key: shows `prompt`, waits for one key at the keyboard, erases the prompt
-    // with `erasure`, and yields the key's code unchanged. On a terminal the prompt starts a
-    // row of its own, so that it never overwrites text; it is shown again if the program is
-    // continued at its stop, and erased if a signal ends the program there.
-    int read_key(std::string_view prompt, std::string_view erasure);
+    // Stops for a key: shows the prompt, waits for one key at the keyboard, erases the prompt,
+    // and yields the key's code unchanged. On a terminal the prompt starts a row of its own,
+    // so that it never overwrites text; it is shown again if the program is continued at its
+    // stop, and erased if a signal ends the program there.
+    int read_key(const Prompt& prompt);
 
     // Throws the rest of standard input away. A program writing into a pipe is read to its
     // end, so that it is never cut off, unless a key is pressed meanwhile: that key is
@@ -73,7 +79,7 @@ class ConsoleStreams {
     ChunkEnd next_chunk(std::size_t room);
     bool refill_input();
     bool read_more();
-    int read_key_on_terminal(std::string_view prompt, std::string_view erasure);
+    int read_key_on_terminal(const Prompt& prompt);
     bool pass_careful_chunk(ChunkCutter::Tried tried);
     void start_row();
     bool collect(const char* text, std::size_t size);

@@ -21,10 +21,8 @@ constexpr int key_escape = 27;
 constexpr int key_space = 32;
 
 // The prompts and the blanks that erase them: CR, no LF, so the next output overwrites them.
-constexpr std::string_view more_prompt = "-more-\r";
-constexpr std::string_view more_erase = "      \r";
-constexpr std::string_view complete_prompt = "-complete-\r";
-constexpr std::string_view complete_erase = "          \r";
+constexpr Prompt more_prompt{"-more-\r", "      \r"};
+constexpr Prompt complete_prompt{"-complete-\r", "          \r"};
 
 int fold(int key) {
     return key >= 'a' && key <= 'z' ? key - ('a' - 'A') : key;
@@ -64,7 +62,7 @@ int run_pager(ConsoleStreams& console) {
         if (shown <= advance || console.output_failure().failed) continue;
 
         shown = 0;
-        switch (fold(console.read_key(more_prompt, more_erase))) {
+        switch (fold(console.read_key(more_prompt))) {
         case key_enter: advance = single_chunk; break;
         case key_space:
         case 'P': advance = full_stretch; break;
@@ -77,7 +75,7 @@ int run_pager(ConsoleStreams& console) {
     }
 
     if (!nonstop && !console.output_failure().failed)
-        console.read_key(complete_prompt, complete_erase); // any key ends it
+        console.read_key(complete_prompt); // any key ends it
     return 0;
 }
 

@@ -24,7 +24,9 @@ ChunkEnd cut_single_bytes(const char* text, std::size_t available, bool input_en
 } // namespace
 
 ChunkCutter::ChunkCutter(Characters characters)
-    : characters_(characters), vector_cuts_(vector_cuts_for_this_processor()) {}
+    : characters_(characters), vector_cuts_(vector_cuts_for_this_processor()),
+      copying_scan_(characters == Characters::utf8 ? vector_cuts_.copying_utf8
+                                                   : vector_cuts_.copying_single_bytes) {}
 
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
                           std::size_t room, [[maybe_unused]] Tried tried) {

@@ -34,8 +34,10 @@ class ChunkCutter {
     // and would cost a call more.
     FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
                            std::size_t budget, char* copy_to) const {
-        if (vector_cuts_.fast_chunks == nullptr) return {};
         const PlainLeads* leads = characters_ == Characters::utf8 ? &plain_leads_ : nullptr;
+        if (copy_to != nullptr && copying_scan_ != nullptr)
+            return copying_scan_(text, available, most, budget, leads, copy_to);
+        if (vector_cuts_.fast_chunks == nullptr) return {};
         return vector_cuts_.fast_chunks(text, available, most, budget, leads, copy_to);
     }
 
@@ -47,6 +49,7 @@ class ChunkCutter {
   private:
     Characters characters_;
     VectorCuts vector_cuts_;
+    VectorCuts::Scan copying_scan_; // of vector_cuts_, for this kind of text
     // For UTF-8 text; none at first. Working them out asks the width table about some 50,000
     // characters, which is most of the program's work on a short text: they are learned only
     // once the quick ways stop at a character beyond ASCII.

@@ -72,8 +72,12 @@ struct VectorCuts {
     // It stops at the first chunk it cannot tell; `text` is read up to chunk_read_slack bytes
     // past what is there. With `copy_to` the bytes taken are copied there, and up to
     // fast_chunks_overrun bytes past the budget are written.
-    FastChunks (*fast_chunks)(const char* text, std::size_t available, std::size_t most,
-                              std::size_t budget, const PlainLeads* leads, char* copy_to) = nullptr;
+    using Scan = FastChunks (*)(const char* text, std::size_t available, std::size_t most,
+                                std::size_t budget, const PlainLeads* leads, char* copy_to);
+    Scan fast_chunks = nullptr;
+    // The same for one kind of text, copying: chosen once, not at every stretch.
+    Scan copying_utf8 = nullptr;
+    Scan copying_single_bytes = nullptr;
 };
 
 // The cuts for the processor this runs on; empty without vector code.

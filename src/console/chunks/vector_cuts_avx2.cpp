@@ -41,7 +41,7 @@ struct Blocks256 {
 } // namespace
 
 VectorCuts avx2_vector_cuts() {
-    return {fast_chunks<Blocks256>};
+    return {fast_chunks<Blocks256>, copying_utf8<Blocks256>, copying_single_bytes<Blocks256>};
 }
 
 } // namespace lumvark

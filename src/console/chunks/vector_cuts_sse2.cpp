@@ -38,7 +38,7 @@ struct Blocks128 {
 } // namespace
 
 VectorCuts sse2_vector_cuts() {
-    return {fast_chunks<Blocks128>};
+    return {fast_chunks<Blocks128>, copying_utf8<Blocks128>, copying_single_bytes<Blocks128>};
 }
 
 } // namespace lumvark

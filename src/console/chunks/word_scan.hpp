@@ -542,5 +542,19 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
     return scan_chunks<Blocks, false, false>(bytes, available, most, budget, nullptr, nullptr);
 }
 
+template <class Blocks>
+FastChunks copying_utf8(const char* text, std::size_t available, std::size_t most,
+                        std::size_t budget, const PlainLeads* leads, char* copy_to) {
+    return scan_chunks<Blocks, true, true>(reinterpret_cast<const unsigned char*>(text), available,
+                                           most, budget, leads, copy_to);
+}
+
+template <class Blocks>
+FastChunks copying_single_bytes(const char* text, std::size_t available, std::size_t most,
+                                std::size_t budget, const PlainLeads*, char* copy_to) {
+    return scan_chunks<Blocks, false, true>(reinterpret_cast<const unsigned char*>(text), available,
+                                            most, budget, nullptr, copy_to);
+}
+
 } // namespace
 } // namespace lumvark
