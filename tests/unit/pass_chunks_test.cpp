@@ -218,7 +218,9 @@ void expect_careful_run(const VectorCuts& cuts, const PlainLeads* leads, const s
     if (fast.stop == ScanStop::out_of_room) {
         ASSERT_TRUE(next.complete && end + next.length - at > budget) << label << ": no room";
     } else if (fast.stop == ScanStop::out_of_bytes) {
-        ASSERT_FALSE(next.complete) << label << ": out of bytes";
+        ASSERT_FALSE(next.complete)
+            << label << ": out of bytes after " << fast.bytes << " of " << available << ", budget "
+            << budget << ": " << ::testing::PrintToString(text.substr(at, available));
     } else if (fast.stop == ScanStop::done) {
         ASSERT_EQ(fast.chunks, most) << label;
     }

@@ -140,6 +140,20 @@ template <class Blocks, bool terminal_columns, bool copying>
     return true;
 }
 
+// Whether a word holds bytes from 0xE0 on, the leads of three and four bytes.
+template <class Blocks>
+[[gnu::always_inline]] inline bool word_holds_long_leads(const unsigned char* at,
+                                                         typename Blocks::Vector first_long) {
+    auto highest = Blocks::load(at);
+    for (std::size_t i = Blocks::size; i < word_size; i += Blocks::size)
+        highest = Blocks::larger(highest, Blocks::load(at + i));
+    return Blocks::any(Blocks::equal(Blocks::smaller(highest, first_long), first_long));
+}
+
+template <class Blocks> bool holds_long_leads(const unsigned char* at) {
+    return word_holds_long_leads<Blocks>(at, Blocks::splat(0xE0));
+}
+
 // The units of a word of UTF-8 text, a bit for each byte.
 struct UnitMasks {
     Word line_feeds = 0;
@@ -170,7 +184,12 @@ template <class Blocks> class UnitClassifier {
     // The vectors are copied out of `leads`: held as values, they stay in registers across the
     // stores of a copy, which might otherwise change them.
     explicit UnitClassifier(const PlainLeads& leads)
-        : narrow_{Range(leads.narrow[0]), Range(leads.narrow[1])}, wide_{Range(leads.wide[0]),
+        : line_feed_(Blocks::load(leads.line_feed.bytes)),
+          last_control_(Blocks::load(leads.last_control.bytes)),
+          controls_end_(Blocks::load(leads.controls_end.bytes)),
+          below_lead_(Blocks::load(leads.first_lead.bytes)),
+          first_long_(Blocks::load(leads.first_long_lead.bytes)),
+          narrow_{Range(leads.narrow[0]), Range(leads.narrow[1])}, wide_{Range(leads.wide[0]),
                                                                          Range(leads.wide[1])},
           wide_from_lead_(Blocks::load(leads.wide_from_lead.bytes)),
           wide_seconds_(leads.wide_seconds) {}
@@ -223,17 +242,13 @@ template <class Blocks> class UnitClassifier {
             masks.leads |= Word{Blocks::signs(leads)} << i;
             // Not 0 below 0x20, unsigned and saturated.
             controls = Blocks::either(
-                controls, Blocks::but_not(Blocks::below(Blocks::splat(0x20), block), line_feeds));
+                controls, Blocks::but_not(Blocks::below(controls_end_, block), line_feeds));
         }
         return !Blocks::any(controls);
     }
 
-    // Whether a word holds bytes from 0xE0 on, the leads of three and four bytes.
     [[gnu::always_inline]] inline bool holds_long_leads(const unsigned char* at) const {
-        Vector highest = Blocks::load(at);
-        for (std::size_t i = Blocks::size; i < word_size; i += Blocks::size)
-            highest = Blocks::larger(highest, Blocks::load(at + i));
-        return Blocks::any(Blocks::equal(Blocks::smaller(highest, first_long_), first_long_));
+        return word_holds_long_leads<Blocks>(at, first_long_);
     }
 
     template <bool long_leads>
@@ -266,10 +281,11 @@ template <class Blocks> class UnitClassifier {
                               wide_from);
     }
 
-    Vector line_feed_ = Blocks::splat('\n');
-    Vector last_control_ = Blocks::splat(0x1F);
-    Vector below_lead_ = Blocks::splat(0xC0); // signed: only 0x80 to 0xBF are below it
-    Vector first_long_ = Blocks::splat(0xE0);
+    Vector line_feed_;
+    Vector last_control_;
+    Vector controls_end_;
+    Vector below_lead_; // signed: only 0x80 to 0xBF are below it
+    Vector first_long_;
     Range narrow_[2];
     Range wide_[2];
     Vector wide_from_lead_;

@@ -42,6 +42,14 @@ struct PlainLeads {
     // and a lead whose characters are wide from a second byte on, with those second bytes
     ByteSplat wide_from_lead;
     SplatRange wide_seconds;
+    // The bytes the words of UTF-8 text are compared with besides, read from here with the
+    // leads: a compiler that knows them makes them anew inside a loop, where it runs short of
+    // registers, at three instructions each.
+    ByteSplat line_feed = splat_of('\n');
+    ByteSplat last_control = splat_of(0x1F);
+    ByteSplat controls_end = splat_of(0x20);
+    ByteSplat first_lead = splat_of(0xC0);
+    ByteSplat first_long_lead = splat_of(0xE0);
 };
 
 // Why a scan of chunks stopped.

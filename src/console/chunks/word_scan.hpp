@@ -9,6 +9,8 @@
 // units, unless it holds a tab. Anything else stops the scan, for the careful cut.
 #pragma once
 
+#include <cstring>
+
 #include "console/chunks/block_masks.hpp"
 
 namespace lumvark {
@@ -147,7 +149,8 @@ template <class Blocks, bool terminal_columns, bool copying>
                                                                  low_bits(there), feeds))
             break;
         stop = take_common_word<terminal_columns, true>(at, feeds, there, end, feed_bound, wanted);
-        if (stop == ScanStop::going && there < word_size) stop = ScanStop::out_of_bytes;
+        if (stop != ScanStop::going) break;
+        if (there < word_size) stop = ScanStop::out_of_bytes;
     }
     s.at = at;
     s.row_start = feed_bound - after_row;
@@ -342,92 +345,161 @@ template <bool terminal_columns>
     return {mark, static_cast<std::ptrdiff_t>(mark) - (second ? 1 : 0), second};
 }
 
-// Words whose every unit is plain, from s.at while they lie wholly within `end`, in a loop of
-// their own with its state in registers: whole lines by their line feeds, and rows by the
-// columns of their units. The row looked at is to be plain and without a tab. A word that
-// the loop cannot take whole is left to the general step, with nothing of it taken; once the
-// row looked at is common again, the loop leaves it to the common words. Without
-// `long_leads` it takes words without leads of three or four bytes, and leaves those to the
-// loop with them, which leaves back the words that hold none. Instead of where the row starts,
-// the loop keeps where a line feed ends a row of more bytes than a row has columns.
+// The state of the loop over plain words, in registers: instead of where the row looked at
+// starts, where a line feed ends a row of more bytes than a row has columns. See ScanState.
+struct PlainRun {
+    std::size_t long_from;
+    std::size_t wanted;
+    int columns;
+    Word claimed;
+    Word wide_mark;
+};
+
+// What the loop over plain words did with a word.
+enum class PlainStep {
+    taken,
+    taken_and_left, // and the next word is for another loop
+    left,           // nothing of it: it is for the general step
+    done,           // as many chunks as wanted
+    out_of_room,    // the next chunk ends past the budget
+};
+
+// Takes the chunks that end in a plain word at `at`, told in `m`: see take_plain_words.
+// Unless `bounded`, every chunk ends within the budget.
+template <bool long_leads, bool bounded>
+[[gnu::always_inline]] inline PlainStep take_plain_word(PlainRun& r, std::size_t at,
+                                                        const UnitMasks& m, std::size_t budget) {
+    const Word wide = long_leads ? m.wide : 0;
+    if (((m.leads << 1) | (wide << 2) | r.claimed) != m.continuations) return PlainStep::left;
+    const Word marks = long_leads ? ~m.continuations | (wide << 1) | r.wide_mark : ~m.continuations;
+    const Word feeds = m.line_feeds;
+    if (feeds == 0) {
+        const int through = r.columns + count_bits(marks);
+        if (__builtin_expect(through > chunk_columns, 0)) {
+            const ColumnMark past = plain_row_end(marks, m.continuations, r.columns);
+            // The second column of a wide unit whose last byte is in the next word.
+            if (long_leads && past.second && past.mark == word_size - 1) return PlainStep::left;
+            const std::size_t cut = at + static_cast<std::size_t>(past.unit);
+            if (bounded && cut > budget) return PlainStep::out_of_room;
+            r.long_from = cut + row_bytes;
+            if (--r.wanted == 0) return PlainStep::done;
+            r.columns = past.unit < 0 ? count_bits(marks) + 1 : count_bits(marks >> past.unit);
+        } else {
+            r.columns = through;
+        }
+    } else {
+        const std::size_t first = first_bit(feeds);
+        // A line of more bytes than a row has columns is measured by its columns.
+        if (__builtin_expect(at + first > r.long_from, 0) &&
+            r.columns + count_bits(marks & low_bits(first)) > chunk_columns) {
+            const std::size_t cut = at + static_cast<std::size_t>(
+                                             plain_row_end(marks, m.continuations, r.columns).unit);
+            if (bounded && cut > budget) return PlainStep::out_of_room;
+            r.long_from = cut + row_bytes;
+            if (--r.wanted == 0) return PlainStep::done;
+        }
+        const auto lines = static_cast<std::size_t>(count_bits(feeds));
+        if (bounded) {
+            const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
+            const auto fit = static_cast<std::size_t>(count_bits(fitting));
+            const std::size_t taken = fit < r.wanted ? fit : r.wanted;
+            if (taken != 0) {
+                r.long_from = at + select_bit(feeds, taken - 1) + 1 + row_bytes;
+                r.wanted -= taken;
+            }
+            if (r.wanted == 0) return PlainStep::done;
+            if (taken < lines) return PlainStep::out_of_room;
+        } else if (lines >= r.wanted) {
+            r.long_from = at + nth_bit(feeds, r.wanted) + 1 + row_bytes;
+            r.wanted = 0;
+            return PlainStep::done;
+        } else {
+            r.wanted -= lines;
+        }
+        const std::size_t last = last_bit(feeds);
+        r.long_from = at + last + 1 + row_bytes;
+        r.columns = count_bits(marks >> last >> 1);
+    }
+    r.claimed = long_leads ? (m.leads >> (word_size - 1)) | (wide >> (word_size - 2))
+                           : m.leads >> (word_size - 1);
+    if constexpr (long_leads) {
+        r.wide_mark = wide >> (word_size - 1);
+        if (wide == 0 && r.wide_mark == 0) return PlainStep::taken_and_left; // for the other loop
+    }
+    // ASCII again, from the start of the row: for the common words.
+    if ((m.leads | m.continuations) == 0 &&
+        static_cast<std::size_t>(r.columns) + r.long_from == at + word_size + row_bytes)
+        return PlainStep::taken_and_left;
+    return PlainStep::taken;
+}
+
+// Where the loop over plain words stands, and what it last did.
+struct PlainPlace {
+    PlainRun r;
+    std::size_t at;
+    PlainStep step;
+};
+
+// Plain words from `p.at`: those that lie wholly within `end` in a loop of their own with its
+// state in registers, whole lines by their line feeds and rows by the columns of their units,
+// and then those that reach past it while the chunks that end in them are still to be told.
+// The row looked at is to be plain and without a tab. A word that the loop cannot take whole
+// is left to the general step, with nothing of it taken; once the row looked at is common
+// again, the loop leaves it to the common words. Without `long_leads` it takes words without
+// leads of three or four bytes, and leaves those to the loop with them, which leaves back the
+// words that hold none. A function of its own, given and giving back its state by value: in
+// one with the other loops, its registers were crowded.
 template <class Blocks, bool long_leads, bool copying>
-[[gnu::always_inline]] inline void take_plain_words(ScanState& s, const unsigned char* text,
-                                                    char* out, std::size_t end,
-                                                    const PlainLeads& leads) {
+[[gnu::noinline]] PlainPlace take_plain_words(PlainPlace p, const unsigned char* text, char* out,
+                                              std::size_t end, std::size_t available,
+                                              const PlainLeads& leads) {
     const UnitClassifier<Blocks> classify(leads); // in registers here
     const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
-    std::size_t at = s.at;
-    std::size_t long_from = s.row_start + row_bytes;
-    std::size_t wanted = s.wanted;
-    int columns = s.columns;
-    Word claimed = s.claimed;
-    Word wide_mark = long_leads ? s.wide_mark : 0;
+    std::size_t at = p.at;
+    PlainRun r = p.r;
+    PlainStep step = PlainStep::taken;
     for (; at < words_end; at += word_size) {
         UnitMasks m;
-        if (!classify.template word_without_controls<long_leads, copying>(text + at, out + at, m))
-            break;
-        const Word wide = long_leads ? m.wide : 0;
-        if (((m.leads << 1) | (wide << 2) | claimed) != m.continuations) break; // broken
-        const Word marks =
-            long_leads ? ~m.continuations | (wide << 1) | wide_mark : ~m.continuations;
-        const Word feeds = m.line_feeds;
-        if (feeds == 0) {
-            const int through = columns + count_bits(marks);
-            if (__builtin_expect(through > chunk_columns, 0)) {
-                const ColumnMark past = plain_row_end(marks, m.continuations, columns);
-                // The second column of a wide unit whose last byte is in the next word.
-                if (long_leads && past.second && past.mark == word_size - 1) break;
-                long_from = at + static_cast<std::size_t>(past.unit) + row_bytes;
-                if (--wanted == 0) break;
-                columns = past.unit < 0 ? count_bits(marks) + 1 : count_bits(marks >> past.unit);
-            } else {
-                columns = through;
-            }
-        } else {
-            const std::size_t first = first_bit(feeds);
-            // A line of more bytes than a row has columns is measured by its columns.
-            if (__builtin_expect(at + first > long_from, 0) &&
-                columns + count_bits(marks & low_bits(first)) > chunk_columns) {
-                long_from =
-                    at +
-                    static_cast<std::size_t>(plain_row_end(marks, m.continuations, columns).unit) +
-                    row_bytes;
-                if (--wanted == 0) break;
-            }
-            const auto lines = static_cast<std::size_t>(count_bits(feeds));
-            if (lines >= wanted) {
-                long_from = at + nth_bit(feeds, wanted) + 1 + row_bytes;
-                wanted = 0;
-                break;
-            }
-            wanted -= lines;
-            const std::size_t last = last_bit(feeds);
-            long_from = at + last + 1 + row_bytes;
-            columns = count_bits(marks >> last >> 1);
-        }
-        claimed = long_leads ? (m.leads >> (word_size - 1)) | (wide >> (word_size - 2))
-                             : m.leads >> (word_size - 1);
-        if constexpr (long_leads) {
-            wide_mark = wide >> (word_size - 1);
-            if (wide == 0 && wide_mark == 0) { // for the loop without them
-                at += word_size;
-                break;
-            }
-        }
-        // ASCII again, from the start of the row: for the common words.
-        if ((m.leads | m.continuations) == 0 &&
-            static_cast<std::size_t>(columns) + long_from == at + word_size + row_bytes) {
-            at += word_size;
+        if (!classify.template word_without_controls<long_leads, copying>(text + at, out + at, m)) {
+            step = PlainStep::left;
             break;
         }
+        step = take_plain_word<long_leads, false>(r, at, m, end);
+        if (step != PlainStep::taken) break;
     }
-    s.at = at;
-    s.row_start = long_from - row_bytes;
-    s.wanted = wanted;
-    s.columns = columns;
-    s.claimed = claimed;
-    s.wide_mark = wide_mark;
-    if (wanted == 0) s.stop = ScanStop::done;
+    // Past the budget a chunk ends within a row.
+    for (; step == PlainStep::taken && at + word_size <= available &&
+           at < end + 2 * row_bytes + word_size;
+         at += word_size) {
+        UnitMasks m;
+        if (!classify.template word_without_controls<long_leads, copying>(text + at, out + at, m)) {
+            step = PlainStep::left;
+            break;
+        }
+        step = take_plain_word<long_leads, true>(r, at, m, end);
+        if (step != PlainStep::taken) break;
+    }
+    if (step == PlainStep::taken_and_left) at += word_size;
+    return {r, at, step};
+}
+
+// The plain words from s.at: see the above.
+template <class Blocks, bool long_leads, bool copying>
+[[gnu::always_inline]] inline void
+take_plain_words(ScanState& s, const unsigned char* text, char* out, std::size_t end,
+                 std::size_t available, const PlainLeads& leads) {
+    const PlainRun run{s.row_start + row_bytes, s.wanted, s.columns, s.claimed,
+                       long_leads ? s.wide_mark : 0};
+    const PlainPlace p = take_plain_words<Blocks, long_leads, copying>(
+        {run, s.at, PlainStep::taken}, text, out, end, available, leads);
+    s.at = p.at;
+    s.row_start = p.r.long_from - row_bytes;
+    s.wanted = p.r.wanted;
+    s.columns = p.r.columns;
+    s.claimed = p.r.claimed;
+    s.wide_mark = p.r.wide_mark;
+    if (p.step == PlainStep::done) s.stop = ScanStop::done;
+    if (p.step == PlainStep::out_of_room) s.stop = ScanStop::out_of_room;
 }
 
 // The general step, for a word of `there` bytes that the loops do not take whole.
@@ -478,11 +550,13 @@ template <class Blocks, bool terminal_columns, bool copying>
     for (;;) {
         // The loops of their own while they take words, and the general step when they do not.
         const std::size_t from = s.at;
-        if (terminal_columns && s.plain && !s.tab) {
+        if (terminal_columns && s.plain && !s.tab && s.at + word_size <= available) {
             if (s.wide_mark == 0)
-                take_plain_words<Blocks, false, copying>(s, text, out, budget, *leads);
+                take_plain_words<Blocks, false, copying>(s, text, out, budget, available, *leads);
             if (s.stop != ScanStop::going) break;
-            take_plain_words<Blocks, true, copying>(s, text, out, budget, *leads);
+            if (s.at + word_size <= available &&
+                (s.wide_mark != 0 || holds_long_leads<Blocks>(text + s.at)))
+                take_plain_words<Blocks, true, copying>(s, text, out, budget, available, *leads);
             if (s.stop != ScanStop::going) break;
         }
         if (!terminal_columns || row_is_common(s)) {
@@ -506,6 +580,14 @@ template <class Blocks, bool terminal_columns, bool copying>
     return taken;
 }
 
+// Whether the first bytes there hold one above 0x7F.
+[[gnu::always_inline]] inline bool starts_beyond_ascii(const unsigned char* text,
+                                                       std::size_t available) {
+    Word first = 0;
+    std::memcpy(&first, text, sizeof first); // within the read slack
+    return available >= sizeof first && (first & 0x8080808080808080) != 0;
+}
+
 // Chunks many at a time: see VectorCuts::fast_chunks. Most stretches of most texts end in the
 // common words, which this keeps small.
 template <class Blocks, bool terminal_columns, bool copying>
@@ -515,7 +597,9 @@ template <class Blocks, bool terminal_columns, bool copying>
     if (budget > available) budget = available;
     ScanState s;
     s.wanted = most;
-    take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
+    // Text that starts beyond ASCII is seldom made of common words.
+    if (!terminal_columns || !starts_beyond_ascii(text, available))
+        take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
     FastChunks taken;
     if (s.stop == ScanStop::going)
         taken = scan_on<Blocks, terminal_columns, copying>(
