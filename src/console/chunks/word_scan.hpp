@@ -580,12 +580,12 @@ template <class Blocks, bool terminal_columns, bool copying>
     return taken;
 }
 
-// Whether the first bytes there hold one above 0x7F.
-[[gnu::always_inline]] inline bool starts_beyond_ascii(const unsigned char* text,
-                                                       std::size_t available) {
+// Whether the first eight bytes hold one above 0x7F: they are all there, or in the read
+// slack, where a byte above 0x7F only leads to the longer way.
+[[gnu::always_inline]] inline bool starts_beyond_ascii(const unsigned char* text) {
     Word first = 0;
-    std::memcpy(&first, text, sizeof first); // within the read slack
-    return available >= sizeof first && (first & 0x8080808080808080) != 0;
+    std::memcpy(&first, text, sizeof first);
+    return (first & 0x8080808080808080) != 0;
 }
 
 // Chunks many at a time: see VectorCuts::fast_chunks. Most stretches of most texts end in the
@@ -597,9 +597,7 @@ template <class Blocks, bool terminal_columns, bool copying>
     if (budget > available) budget = available;
     ScanState s;
     s.wanted = most;
-    // Text that starts beyond ASCII is seldom made of common words.
-    if (!terminal_columns || !starts_beyond_ascii(text, available))
-        take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
+    take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
     FastChunks taken;
     if (s.stop == ScanStop::going)
         taken = scan_on<Blocks, terminal_columns, copying>(
@@ -626,11 +624,19 @@ FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most
     return scan_chunks<Blocks, false, false>(bytes, available, most, budget, nullptr, nullptr);
 }
 
+// Text that starts beyond ASCII is seldom made of common words: it is scanned word by word
+// from the start.
 template <class Blocks>
 FastChunks copying_utf8(const char* text, std::size_t available, std::size_t most,
                         std::size_t budget, const PlainLeads* leads, char* copy_to) {
-    return scan_chunks<Blocks, true, true>(reinterpret_cast<const unsigned char*>(text), available,
-                                           most, budget, leads, copy_to);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (starts_beyond_ascii(bytes))
+        return scan_on<Blocks, true, true>(
+            bytes, copy_to, leads,
+            {static_cast<std::uint32_t>(available),
+             static_cast<std::uint32_t>(budget < available ? budget : available)},
+            {0, 0}, most);
+    return scan_chunks<Blocks, true, true>(bytes, available, most, budget, leads, copy_to);
 }
 
 template <class Blocks>
