@@ -25,6 +25,7 @@ class MemoryPlatform final : public Platform {
     HandleKind handle_kind(int) override { return HandleKind::pipe; }
     void output_reader_gone() override {}
     int read_key(const ShownPrompt&) override { return -1; }
+    bool has_keyboard() override { return false; }
     Ready wait_for_input_or_key(int) override { return Ready::input; }
     FilePlace file_place(int) override { return {}; }
     bool skip_to_end(int) override { return false; }

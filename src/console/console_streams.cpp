@@ -51,7 +51,7 @@ ConsoleStreams::ConsoleStreams(Platform& platform, TextConventions text)
       output_buffered_(output_mode_.kind == HandleKind::regular_file ||
                        output_mode_.kind == HandleKind::pipe),
       on_terminal_(output_mode_.kind == HandleKind::character_device),
-      terminal_columns_(text.characters == Characters::utf8),
+      terminal_columns_(text.characters == Characters::utf8), keyboard_(platform.has_keyboard()),
       // Nothing to read is an empty input, not a failed one. Standard output that is not open
       // is written all the same: its failure is for the user to hear of.
       input_ended_(input_mode_.kind == HandleKind::not_open) {}
@@ -167,7 +167,8 @@ bool ConsoleStreams::pass_careful_chunk(ChunkCutter::Tried tried) {
 int ConsoleStreams::read_key(const Prompt& prompt) {
     if (on_terminal_) return read_key_on_terminal(prompt);
     collect(prompt.text.data(), prompt.text.size());
-    const int key = platform_.read_key(no_prompt_shown);
+    // Without a keyboard nobody answers: not asking saves a call at every stop.
+    const int key = keyboard_ ? platform_.read_key(no_prompt_shown) : keys::none;
     collect(prompt.erasure.data(), prompt.erasure.size());
     return key;
 }

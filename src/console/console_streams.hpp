@@ -98,6 +98,7 @@ class ConsoleStreams {
     bool gathering_ = false; // a stretch for the terminal, out in one write for each read
     bool on_terminal_;       // standard output is a character device
     bool terminal_columns_;  // whose rows are measured as a terminal shows them
+    bool keyboard_;          // there was one as the streams were set up
     bool input_ended_ = false;
     bool row_open_ = false; // the last chunk written did not end its row
     StreamFailure input_failure_;

@@ -62,6 +62,9 @@ class Platform {
     virtual void output_reader_gone() = 0;
     // One key from the keyboard, never from standard input; see key_codes.hpp.
     virtual int read_key(const ShownPrompt& prompt) = 0;
+    // Whether there is a keyboard. Without one, read_key yields keys::none at once, now and
+    // ever after: there is no need to ask it.
+    virtual bool has_keyboard() = 0;
     // Waits until `handle` has input, or a key has been pressed, whichever comes first.
     virtual Ready wait_for_input_or_key(int handle) = 0;
     // The handle's current position and size, leaving the position where it was.

@@ -23,6 +23,7 @@ class PosixPlatform final : public Platform, private KeyByteSource {
     HandleKind handle_kind(int handle) override;
     void output_reader_gone() override;
     int read_key(const ShownPrompt& prompt) override;
+    bool has_keyboard() override { return keyboard_ >= 0; }
     Ready wait_for_input_or_key(int handle) override;
     FilePlace file_place(int handle) override;
     bool skip_to_end(int handle) override;

@@ -24,6 +24,7 @@ class WindowsPlatform final : public Platform {
     HandleKind handle_kind(int handle) override;
     void output_reader_gone() override;
     int read_key(const ShownPrompt& prompt) override;
+    bool has_keyboard() override { return keyboard_ != nullptr; }
     Ready wait_for_input_or_key(int handle) override;
     FilePlace file_place(int handle) override;
     bool skip_to_end(int handle) override;
