@@ -94,24 +94,30 @@ template <class Blocks> void copy_word(const unsigned char* from, char* to) {
         Blocks::store(to + i, Blocks::load(from + i));
 }
 
+// The vectors common words are compared with, read once from block_bytes for a loop.
+template <class Blocks> struct CommonBytes {
+    typename Blocks::Vector line_feed = Blocks::load(block_bytes.line_feed.bytes);
+    typename Blocks::Vector first_printable = Blocks::load(block_bytes.first_printable.bytes);
+};
+
 // The line feeds of a word whose other bytes are all a column each: printable ASCII with
 // `terminal_columns`, any byte without. False, and no feeds, for any other word. With
 // `copying` the word is stored at `to` on the way.
 template <class Blocks, bool terminal_columns, bool copying>
-[[gnu::always_inline]] inline bool common_word(const unsigned char* at, char* to, Word& feeds) {
-    const auto line_feed = Blocks::splat('\n');
+[[gnu::always_inline]] inline bool common_word(const unsigned char* at, char* to,
+                                               const CommonBytes<Blocks>& bytes, Word& feeds) {
     auto others = Blocks::splat(0); // bytes other than printable ASCII and line feeds, by sign
     Word bits = 0;
     for (std::size_t i = 0; i < word_size; i += Blocks::size) {
         const auto block = Blocks::load(at + i);
         if constexpr (copying) Blocks::store(to + i, block);
-        const auto line_feeds = Blocks::equal(block, line_feed);
+        const auto line_feeds = Blocks::equal(block, bytes.line_feed);
         bits |= Word{Blocks::signs(line_feeds)} << i;
         // Less 0x20, saturated and signed, only printable ASCII stays positive.
         if constexpr (terminal_columns)
             others = Blocks::either(
                 others,
-                Blocks::but_not(Blocks::minus_saturated(block, Blocks::splat(0x20)), line_feeds));
+                Blocks::but_not(Blocks::minus_saturated(block, bytes.first_printable), line_feeds));
     }
     if (terminal_columns && Blocks::any_signs(others)) return false;
     feeds = bits;

@@ -2,6 +2,8 @@
 
 namespace lumvark {
 
+const BlockBytes block_bytes{};
+
 VectorCuts vector_cuts_for_this_processor() {
 #if LUMVARK_AVX2_CUTS
     __builtin_cpu_init(); // may be asked before the library's own start-up has asked

@@ -26,6 +26,16 @@ constexpr ByteSplat splat_of(unsigned char byte) {
     return splat;
 }
 
+// Bytes the vector cuts compare whole blocks with. Defined apart (vector_cuts.cpp), so that
+// the compiler takes them from memory where they are used, instead of making each anew in a
+// register at every call, in three instructions.
+struct BlockBytes {
+    ByteSplat line_feed = splat_of('\n');
+    ByteSplat first_printable = splat_of(0x20);
+    ByteSplat top_bits = splat_of(0x80);
+};
+extern const BlockBytes block_bytes;
+
 // A range of lead bytes as the vector cuts test it: a byte lies in it exactly when, less
 // (first + 128), it is below (count - 128), both taken as signed. Empty unless made: no byte
 // is below -128.

@@ -34,7 +34,7 @@ struct Blocks256 {
     }
     static bool any(Vector bytes) { return _mm256_testz_si256(bytes, bytes) == 0; }
     static bool any_signs(Vector bytes) {
-        return _mm256_testz_si256(bytes, _mm256_set1_epi8(static_cast<char>(0x80))) == 0;
+        return _mm256_testz_si256(bytes, load(block_bytes.top_bits.bytes)) == 0;
     }
 };
 

@@ -128,13 +128,15 @@ template <class Blocks, bool terminal_columns, bool copying>
                                                      std::size_t available) {
     constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1;
     const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
+    const CommonBytes<Blocks> bytes;
     std::size_t at = s.at;
     std::size_t feed_bound = s.row_start + after_row;
     std::size_t wanted = s.wanted;
     ScanStop stop = ScanStop::going;
     for (; at < words_end; at += word_size) {
         Word feeds = 0;
-        if (!common_word<Blocks, terminal_columns, copying>(text + at, out + at, feeds)) break;
+        if (!common_word<Blocks, terminal_columns, copying>(text + at, out + at, bytes, feeds))
+            break;
         stop = take_common_word<terminal_columns, false>(at, feeds, word_size, end, feed_bound,
                                                          wanted);
         if (stop != ScanStop::going) break;
