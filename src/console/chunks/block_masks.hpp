@@ -61,9 +61,13 @@ std::size_t nth_bit(Word bits, std::size_t count) {
     return first_bit(bits);
 }
 
-// The place of the bit of `bits` with `below` set bits before it, for any count: the bits of
-// each byte are counted, then those of each byte and the bytes before it, all at once.
+// The place of the bit of `bits` with `below` set bits before it, for any count: deposited
+// where the processor can, or by the bits of each byte, then those of each byte and the bytes
+// before it, all at once.
 std::size_t select_bit(Word bits, std::size_t below) {
+#if defined(__BMI2__)
+    return first_bit(_pdep_u64(Word{1} << below, bits));
+#else
     constexpr Word ones = 0x0101010101010101;
     Word counts = bits - ((bits >> 1) & 0x5555555555555555);
     counts = (counts & 0x3333333333333333) + ((counts >> 2) & 0x3333333333333333);
@@ -76,6 +80,7 @@ std::size_t select_bit(Word bits, std::size_t below) {
     for (std::size_t left = below - ((through << 8) >> byte & 0xFF); left > 0; --left)
         in_byte &= in_byte - 1;
     return byte + first_bit(in_byte);
+#endif
 }
 
 template <class Blocks>
