@@ -54,13 +54,6 @@ std::size_t last_bit(Word bits) {
 #endif
 }
 
-// The place of the `count`-th bit of `bits` (counted from 1), for a count of a few.
-std::size_t nth_bit(Word bits, std::size_t count) {
-    for (; count > 1; --count)
-        bits &= bits - 1;
-    return first_bit(bits);
-}
-
 // The place of the bit of `bits` with `below` set bits before it, for any count: deposited
 // where the processor can, or by the bits of each byte, then those of each byte and the bytes
 // before it, all at once.
@@ -80,6 +73,17 @@ std::size_t select_bit(Word bits, std::size_t below) {
     for (std::size_t left = below - ((through << 8) >> byte & 0xFF); left > 0; --left)
         in_byte &= in_byte - 1;
     return byte + first_bit(in_byte);
+#endif
+}
+
+// The place of the `count`-th bit of `bits` (counted from 1), for a count of a few.
+std::size_t nth_bit(Word bits, std::size_t count) {
+#if defined(__BMI2__)
+    return select_bit(bits, count - 1);
+#else
+    for (; count > 1; --count)
+        bits &= bits - 1;
+    return first_bit(bits);
 #endif
 }
 
