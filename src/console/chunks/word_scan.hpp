@@ -117,21 +117,29 @@ take_common_word(std::size_t at, Word feeds, std::size_t there, std::size_t budg
     return taken < lines ? ScanStop::out_of_room : ScanStop::going;
 }
 
+// Where the common words stand: see ScanState, whose row they leave common.
+struct CommonPlace {
+    std::size_t at;
+    std::size_t row_start;
+    std::size_t wanted;
+    ScanStop stop;
+};
+
 // Words of printable ASCII and line feeds (of any bytes and line feeds, without
-// `terminal_columns`), from s.at: those that lie wholly within `end` in a loop of its own,
+// `terminal_columns`), from c.at: those that lie wholly within `end` in a loop of its own,
 // with its state in registers, and then those that reach past it, or past the bytes there,
 // while the chunks that end in them are still to be told. The row looked at is to be common
 // (row_is_common), and stays so.
 template <class Blocks, bool terminal_columns, bool copying>
-[[gnu::always_inline]] inline void take_common_words(ScanState& s, const unsigned char* text,
-                                                     char* out, std::size_t end,
-                                                     std::size_t available) {
+[[gnu::always_inline]] inline CommonPlace
+take_common_words(CommonPlace c, const unsigned char* text, char* out, std::size_t end,
+                  std::size_t available) {
     constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1;
     const std::size_t words_end = end < word_size ? 0 : end - word_size + 1;
     const CommonBytes<Blocks> bytes;
-    std::size_t at = s.at;
-    std::size_t feed_bound = s.row_start + after_row;
-    std::size_t wanted = s.wanted;
+    std::size_t at = c.at;
+    std::size_t feed_bound = c.row_start + after_row;
+    std::size_t wanted = c.wanted;
     ScanStop stop = ScanStop::going;
     for (; at < words_end; at += word_size) {
         Word feeds = 0;
@@ -154,11 +162,20 @@ template <class Blocks, bool terminal_columns, bool copying>
         if (stop != ScanStop::going) break;
         if (there < word_size) stop = ScanStop::out_of_bytes;
     }
-    s.at = at;
-    s.row_start = feed_bound - after_row;
-    s.wanted = wanted;
-    s.columns = static_cast<int>(at - s.row_start);
-    s.stop = stop;
+    return {at, feed_bound - after_row, wanted, stop};
+}
+
+template <class Blocks, bool terminal_columns, bool copying>
+[[gnu::always_inline]] inline void take_common_words(ScanState& s, const unsigned char* text,
+                                                     char* out, std::size_t end,
+                                                     std::size_t available) {
+    const CommonPlace c = take_common_words<Blocks, terminal_columns, copying>(
+        {s.at, s.row_start, s.wanted, ScanStop::going}, text, out, end, available);
+    s.at = c.at;
+    s.row_start = c.row_start;
+    s.wanted = c.wanted;
+    s.columns = static_cast<int>(c.at - c.row_start);
+    s.stop = c.stop;
 }
 
 // A word as a step of the scan sees it: a bit for each byte.
@@ -485,15 +502,14 @@ template <class Blocks, bool long_leads, bool copying>
     return {r, at, step};
 }
 
-// The plain words from s.at: see the above.
-template <class Blocks, bool long_leads, bool copying>
-[[gnu::always_inline]] inline void
-take_plain_words(ScanState& s, const unsigned char* text, char* out, std::size_t end,
-                 std::size_t available, const PlainLeads& leads) {
-    const PlainRun run{s.row_start + row_bytes, s.wanted, s.columns, s.claimed,
-                       long_leads ? s.wide_mark : 0};
-    const PlainPlace p = take_plain_words<Blocks, long_leads, copying>(
-        {run, s.at, PlainStep::taken}, text, out, end, available, leads);
+// The state of the loop over plain words, and back.
+[[gnu::always_inline]] inline PlainPlace plain_place(const ScanState& s, bool long_leads) {
+    return {{s.row_start + row_bytes, s.wanted, s.columns, s.claimed, long_leads ? s.wide_mark : 0},
+            s.at,
+            PlainStep::taken};
+}
+
+[[gnu::always_inline]] inline void take_place(ScanState& s, const PlainPlace& p) {
     s.at = p.at;
     s.row_start = p.r.long_from - row_bytes;
     s.wanted = p.r.wanted;
@@ -502,6 +518,15 @@ take_plain_words(ScanState& s, const unsigned char* text, char* out, std::size_t
     s.wide_mark = p.r.wide_mark;
     if (p.step == PlainStep::done) s.stop = ScanStop::done;
     if (p.step == PlainStep::out_of_room) s.stop = ScanStop::out_of_room;
+}
+
+// The plain words from s.at: see the above.
+template <class Blocks, bool long_leads, bool copying>
+[[gnu::always_inline]] inline void
+take_plain_words(ScanState& s, const unsigned char* text, char* out, std::size_t end,
+                 std::size_t available, const PlainLeads& leads) {
+    take_place(s, take_plain_words<Blocks, long_leads, copying>(plain_place(s, long_leads), text,
+                                                                out, end, available, leads));
 }
 
 // The general step, for a word of `there` bytes that the loops do not take whole.
@@ -522,9 +547,9 @@ template <class Blocks, bool terminal_columns, bool copying>
 // of plain units, or one of no more bytes than a row has columns, ends within it.
 constexpr std::size_t scan_past_budget = fast_chunks_overrun - 2 * word_size;
 
-// What a scan is given, and where it stands, as it goes on in a function of its own: in a
-// register each, so that calling it needs no arguments on the stack. Every place in one buffer
-// of input is far below 4 GiB.
+// What a scan is given, and where it stands, as it goes on in a function of its own: in one
+// register each, so that calling it needs no arguments in memory. Every place in one buffer of
+// input is far below 4 GiB.
 struct ScanLimits {
     std::uint32_t available;
     std::uint32_t budget; // at most `available`: no chunk ends past the bytes there
@@ -535,18 +560,14 @@ struct ScanPlace {
     std::uint32_t row_start;
 };
 
-// A scan once the common words have stopped: word by word, each unit told, and the common
-// words again once the row looked at is common. Yields the chunks it took itself.
+// A scan once the common words have stopped: word by word, each unit told, and the loops of
+// their own again while they take words. Given the state where they stopped, and giving it
+// back where the scan stops.
 template <class Blocks, bool terminal_columns, bool copying>
-[[gnu::noinline]] FastChunks scan_on(const unsigned char* text, char* out, const PlainLeads* leads,
-                                     ScanLimits limits, ScanPlace place, std::size_t wanted) {
+[[gnu::noinline]] ScanState scan_on(const unsigned char* text, char* out, const PlainLeads* leads,
+                                    ScanLimits limits, ScanState s) {
     const std::size_t available = limits.available;
     const std::size_t budget = limits.budget;
-    ScanState s;
-    s.at = place.at;
-    s.row_start = place.row_start;
-    s.wanted = wanted;
-    s.columns = static_cast<int>(s.at - s.row_start);
     const std::size_t scan_end =
         available - budget > scan_past_budget ? budget + scan_past_budget : available;
     for (;;) {
@@ -575,11 +596,31 @@ template <class Blocks, bool terminal_columns, bool copying>
             s, text, out, left < word_size ? left : word_size, budget, leads);
         if (s.stop != ScanStop::going) break;
     }
-    FastChunks taken;
-    taken.chunks = wanted - s.wanted;
-    taken.bytes = static_cast<std::uint32_t>(s.row_start);
-    taken.stop = s.stop;
-    return taken;
+    return s;
+}
+
+FastChunks chunks_taken(const ScanState& s, std::size_t most) {
+    return {most - s.wanted, static_cast<std::uint32_t>(s.row_start), s.stop};
+}
+
+ScanLimits limits_of(std::size_t available, std::size_t budget) {
+    return {static_cast<std::uint32_t>(available), static_cast<std::uint32_t>(budget)};
+}
+
+// The scan on from where the common words stopped, in a row they leave common: apart, so that
+// the function of the common words holds no state of the scan in memory. Yields the chunks it
+// took itself.
+template <class Blocks, bool terminal_columns, bool copying>
+[[gnu::noinline]] FastChunks scan_on_from_common(const unsigned char* text, char* out,
+                                                 const PlainLeads* leads, ScanLimits limits,
+                                                 ScanPlace place, std::size_t wanted) {
+    ScanState s;
+    s.at = place.at;
+    s.row_start = place.row_start;
+    s.wanted = wanted;
+    s.columns = static_cast<int>(place.at - place.row_start);
+    return chunks_taken(scan_on<Blocks, terminal_columns, copying>(text, out, leads, limits, s),
+                        wanted);
 }
 
 // Whether the first eight bytes hold one above 0x7F: they are all there, or in the read
@@ -597,19 +638,33 @@ template <class Blocks, bool terminal_columns, bool copying>
                                          std::size_t most, std::size_t budget,
                                          const PlainLeads* leads, char* out) {
     if (budget > available) budget = available;
+    const CommonPlace c = take_common_words<Blocks, terminal_columns, copying>(
+        {0, 0, most, ScanStop::going}, text, out, budget, available);
+    FastChunks taken{0, static_cast<std::uint32_t>(c.row_start), c.stop};
+    if (c.stop == ScanStop::going)
+        taken = scan_on_from_common<Blocks, terminal_columns, copying>(
+            text, out, leads, limits_of(available, budget),
+            {static_cast<std::uint32_t>(c.at), static_cast<std::uint32_t>(c.row_start)}, c.wanted);
+    taken.chunks += most - c.wanted;
+    return taken;
+}
+
+// Text that starts beyond ASCII: its plain words in their loops first, where most stretches
+// of such text end, and the rest word by word.
+template <class Blocks>
+[[gnu::noinline]] FastChunks scan_plain_first(const unsigned char* text, std::size_t available,
+                                              std::size_t most, std::size_t budget,
+                                              const PlainLeads& leads, char* out) {
     ScanState s;
     s.wanted = most;
-    take_common_words<Blocks, terminal_columns, copying>(s, text, out, budget, available);
-    FastChunks taken;
-    if (s.stop == ScanStop::going)
-        taken = scan_on<Blocks, terminal_columns, copying>(
-            text, out, leads,
-            {static_cast<std::uint32_t>(available), static_cast<std::uint32_t>(budget)},
-            {static_cast<std::uint32_t>(s.at), static_cast<std::uint32_t>(s.row_start)}, s.wanted);
-    else
-        taken = {0, static_cast<std::uint32_t>(s.row_start), s.stop};
-    taken.chunks += most - s.wanted;
-    return taken;
+    PlainPlace p = take_plain_words<Blocks, false, true>(plain_place(s, false), text, out, budget,
+                                                         available, leads);
+    if (p.step == PlainStep::left && holds_long_leads<Blocks>(text + p.at) && p.r.wide_mark == 0)
+        p = take_plain_words<Blocks, true, true>(p, text, out, budget, available, leads);
+    take_place(s, p);
+    if (s.stop != ScanStop::going) return chunks_taken(s, most);
+    return chunks_taken(
+        scan_on<Blocks, true, true>(text, out, &leads, limits_of(available, budget), s), most);
 }
 
 template <class Blocks>
@@ -633,11 +688,8 @@ FastChunks copying_utf8(const char* text, std::size_t available, std::size_t mos
                         std::size_t budget, const PlainLeads* leads, char* copy_to) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     if (starts_beyond_ascii(bytes))
-        return scan_on<Blocks, true, true>(
-            bytes, copy_to, leads,
-            {static_cast<std::uint32_t>(available),
-             static_cast<std::uint32_t>(budget < available ? budget : available)},
-            {0, 0}, most);
+        return scan_plain_first<Blocks>(bytes, available, most,
+                                        budget < available ? budget : available, *leads, copy_to);
     return scan_chunks<Blocks, true, true>(bytes, available, most, budget, leads, copy_to);
 }
 
