@@ -11,7 +11,6 @@ namespace lumvark {
 namespace {
 
 constexpr int input_handle = 0;
-constexpr ShownPrompt no_prompt_shown{};
 constexpr int output_handle = 1;
 constexpr auto chunk_room = static_cast<std::size_t>(line_buffer_size - 1);
 
@@ -102,17 +101,24 @@ std::ptrdiff_t ConsoleStreams::read_text_line(char* buffer, std::ptrdiff_t capac
 // Most chunks are told quickly, many at a time, and copied into the output buffer as they
 // are found; the buffer goes out when the next chunk does not fit in it. On a terminal the
 // stretch is gathered in the output buffer all the same, with the line breaks put between its
-// chunks, and goes out before anything is waited for: one write for each read.
-std::size_t ConsoleStreams::pass_chunks(std::size_t most) {
+// chunks, and goes out before anything is waited for: one write for each read. `told`: the
+// chunks the quick way has just passed on, if it has.
+std::size_t ConsoleStreams::pass_chunks_on(std::size_t most, const FastChunks* told) {
     gathering_ = !output_buffered_;
     std::size_t passed = 0;
     while (passed < most && !output_failure_.failed) {
-        const FastChunks fast =
-            cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_, most - passed,
-                                stream_buffer_size - output_used_, output_ + output_used_);
-        if (fast.chunks != 0) {
+        FastChunks fast;
+        if (told != nullptr) {
+            fast = *told;
+            told = nullptr;
+        } else {
+            fast =
+                cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_, most - passed,
+                                    stream_buffer_size - output_used_, output_ + output_used_);
             input_start_ += fast.bytes;
             output_used_ += fast.bytes;
+        }
+        if (fast.chunks != 0) {
             passed += fast.chunks;
             row_open_ = input_[input_start_ - 1] != '\n';
             if (passed == most) break;
@@ -164,22 +170,18 @@ bool ConsoleStreams::pass_careful_chunk(ChunkCutter::Tried tried) {
     return true;
 }
 
-int ConsoleStreams::read_key(const Prompt& prompt) {
-    if (on_terminal_) return read_key_on_terminal(prompt);
-    collect(prompt.text.data(), prompt.text.size());
-    // Without a keyboard nobody answers: not asking saves a call at every stop.
-    const int key = keyboard_ ? platform_.read_key(no_prompt_shown) : keys::none;
-    collect(prompt.erasure.data(), prompt.erasure.size());
-    return key;
-}
-
-// The terminal is told of the prompt on the screen while the key is awaited.
-int ConsoleStreams::read_key_on_terminal(const Prompt& prompt) {
+// On a terminal, the prompt starts a row of its own, and the terminal is told of it while the
+// key is awaited.
+int ConsoleStreams::read_key_apart(const Prompt& prompt) {
     start_row();
     collect(prompt.text.data(), prompt.text.size());
     row_open_ = false; // it ends in CR
-    const int key = platform_.read_key(
-        {prompt.text.data(), prompt.text.size(), prompt.erasure.data(), prompt.erasure.size()});
+    int key = keys::none;
+    if (on_terminal_)
+        key = platform_.read_key(
+            {prompt.text.data(), prompt.text.size(), prompt.erasure.data(), prompt.erasure.size()});
+    else if (keyboard_)
+        key = platform_.read_key(no_prompt_shown);
     collect(prompt.erasure.data(), prompt.erasure.size());
     return key;
 }

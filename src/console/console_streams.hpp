@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "console/chunks/chunk_cutter.hpp"
 #include "console/text_conventions.hpp"
+#include "platform/key_codes.hpp"
 #include "platform/platform.hpp"
 
 namespace lumvark {
@@ -19,6 +21,8 @@ struct StreamFailure {
     bool failed = false;
     int error_number = 0;
 };
+
+inline constexpr ShownPrompt no_prompt_shown{};
 
 // A prompt, and the text that erases it once its key has come.
 struct Prompt {
@@ -45,7 +49,19 @@ class ConsoleStreams {
     // out before anything is waited for, and the line breaks a terminal needs before a chunk
     // with a tab included. Yields how many chunks it passed on: fewer than `most` only once the
     // input has ended or the output failed.
-    std::size_t pass_chunks(std::size_t most);
+    std::size_t pass_chunks(std::size_t most) {
+        // To a file or a pipe most stretches are told at once, within the room of the block:
+        // here, in the caller, which saves a call and a loop a stretch.
+        if (!output_buffered_ || most == 0 || output_failure_.failed)
+            return pass_chunks_on(most, nullptr);
+        const FastChunks fast =
+            cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_, most,
+                                stream_buffer_size - output_used_, output_ + output_used_);
+        input_start_ += fast.bytes;
+        output_used_ += fast.bytes;
+        if (fast.stop == ScanStop::done) return most;
+        return pass_chunks_on(most, &fast);
+    }
 
     // Writes `text` up to its first NUL, for the program's own texts. False when the system
     // refused part of it.
@@ -57,7 +73,21 @@ class ConsoleStreams {
     // and yields the key's code unchanged. On a terminal the prompt starts a row of its own,
     // so that it never overwrites text; it is shown again if the program is continued at its
     // stop, and erased if a signal ends the program there.
-    int read_key(const Prompt& prompt);
+    int read_key(const Prompt& prompt) {
+        // To a file or a pipe, with room for both texts in the block: copied in place, here in
+        // the caller, where the sizes of the program's own prompts are known.
+        if (output_buffered_ &&
+            prompt.text.size() + prompt.erasure.size() <= stream_buffer_size - output_used_) {
+            std::memcpy(output_ + output_used_, prompt.text.data(), prompt.text.size());
+            output_used_ += prompt.text.size();
+            // Without a keyboard nobody answers: not asking saves a call at every stop.
+            const int key = keyboard_ ? platform_.read_key(no_prompt_shown) : keys::none;
+            std::memcpy(output_ + output_used_, prompt.erasure.data(), prompt.erasure.size());
+            output_used_ += prompt.erasure.size();
+            return key;
+        }
+        return read_key_apart(prompt);
+    }
 
     // Throws the rest of standard input away. A program writing into a pipe is read to its
     // end, so that it is never cut off, unless a key is pressed meanwhile: that key is
@@ -79,7 +109,8 @@ class ConsoleStreams {
     ChunkEnd next_chunk(std::size_t room);
     bool refill_input();
     bool read_more();
-    int read_key_on_terminal(const Prompt& prompt);
+    std::size_t pass_chunks_on(std::size_t most, const FastChunks* told);
+    int read_key_apart(const Prompt& prompt);
     bool pass_careful_chunk(ChunkCutter::Tried tried);
     void start_row();
     bool collect(const char* text, std::size_t size);
