@@ -26,7 +26,8 @@ ChunkEnd cut_single_bytes(const char* text, std::size_t available, bool input_en
 ChunkCutter::ChunkCutter(Characters characters)
     : characters_(characters), vector_cuts_(vector_cuts_for_this_processor()),
       copying_scan_(characters == Characters::utf8 ? vector_cuts_.copying_utf8
-                                                   : vector_cuts_.copying_single_bytes) {}
+                                                   : vector_cuts_.copying_single_bytes),
+      leads_(characters == Characters::utf8 ? &plain_leads_ : nullptr) {}
 
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
                           std::size_t room, [[maybe_unused]] Tried tried) {

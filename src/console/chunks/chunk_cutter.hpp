@@ -17,6 +17,8 @@ class ChunkCutter {
   public:
     // Which way of cutting suits the processor is decided here, once.
     explicit ChunkCutter(Characters characters);
+    ChunkCutter(const ChunkCutter&) = delete; // it points into itself
+    ChunkCutter& operator=(const ChunkCutter&) = delete;
 
     // The chunk at `text`, of at most `room` bytes: see ChunkEnd. `available` bytes are
     // there, and may be read up to chunk_read_slack bytes further; with `input_ended`
@@ -34,11 +36,10 @@ class ChunkCutter {
     // and would cost a call more.
     FastChunks fast_chunks(const char* text, std::size_t available, std::size_t most,
                            std::size_t budget, char* copy_to) const {
-        const PlainLeads* leads = characters_ == Characters::utf8 ? &plain_leads_ : nullptr;
         if (copy_to != nullptr && copying_scan_ != nullptr)
-            return copying_scan_(text, available, most, budget, leads, copy_to);
+            return copying_scan_(text, available, most, budget, leads_, copy_to);
         if (vector_cuts_.fast_chunks == nullptr) return {};
-        return vector_cuts_.fast_chunks(text, available, most, budget, leads, copy_to);
+        return vector_cuts_.fast_chunks(text, available, most, budget, leads_, copy_to);
     }
 
     // The columns a NUL-terminated text takes.
@@ -55,6 +56,7 @@ class ChunkCutter {
     // once the quick ways stop at a character beyond ASCII.
     PlainLeads plain_leads_;
     bool leads_learned_ = false;
+    const PlainLeads* leads_; // plain_leads_ for UTF-8 text, none for single bytes
 };
 
 } // namespace lumvark
