@@ -204,6 +204,7 @@ template <class Blocks> class UnitClassifier {
           controls_end_(Blocks::load(leads.controls_end.bytes)),
           below_lead_(Blocks::load(leads.first_lead.bytes)),
           first_long_(Blocks::load(leads.first_long_lead.bytes)),
+          last_narrow_(Blocks::load(leads.last_narrow.bytes)),
           narrow_{Range(leads.narrow[0]), Range(leads.narrow[1])}, wide_{Range(leads.wide[0]),
                                                                          Range(leads.wide[1])},
           wide_from_lead_(Blocks::load(leads.wide_from_lead.bytes)),
@@ -233,7 +234,6 @@ template <class Blocks> class UnitClassifier {
     template <bool long_leads, bool copying>
     [[gnu::always_inline]] inline bool word_without_controls(const unsigned char* at, char* to,
                                                              UnitMasks& masks) const {
-        if (!long_leads && holds_long_leads(at)) return false;
         return blocks_without_controls<long_leads, copying>(at, to, masks);
     }
 
@@ -255,9 +255,12 @@ template <class Blocks> class UnitClassifier {
                 leads = Blocks::either(leads, wide);
             }
             masks.leads |= Word{Blocks::signs(leads)} << i;
-            // Not 0 below 0x20, unsigned and saturated.
-            controls = Blocks::either(
-                controls, Blocks::but_not(Blocks::below(controls_end_, block), line_feeds));
+            // Not 0 below 0x20, unsigned and saturated; without long leads, also from 0xE0 on,
+            // which less 0x20 are above 0xBF, as the controls are.
+            const Vector unwanted =
+                long_leads ? Blocks::below(controls_end_, block)
+                           : Blocks::below(Blocks::minus(block, controls_end_), last_narrow_);
+            controls = Blocks::either(controls, Blocks::but_not(unwanted, line_feeds));
         }
         return !Blocks::any(controls);
     }
@@ -301,6 +304,7 @@ template <class Blocks> class UnitClassifier {
     Vector controls_end_;
     Vector below_lead_; // signed: only 0x80 to 0xBF are below it
     Vector first_long_;
+    Vector last_narrow_; // 0xBF: see blocks_without_controls
     Range narrow_[2];
     Range wide_[2];
     Vector wide_from_lead_;

@@ -60,6 +60,7 @@ struct PlainLeads {
     ByteSplat controls_end = splat_of(0x20);
     ByteSplat first_lead = splat_of(0xC0);
     ByteSplat first_long_lead = splat_of(0xE0);
+    ByteSplat last_narrow = splat_of(0xBF);
 };
 
 // Why a scan of chunks stopped.

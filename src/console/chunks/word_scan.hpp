@@ -407,10 +407,10 @@ template <bool long_leads, bool bounded>
             r.columns = through;
         }
     } else {
-        const std::size_t first = first_bit(feeds);
-        // A line of more bytes than a row has columns is measured by its columns.
-        if (__builtin_expect(at + first > r.long_from, 0) &&
-            r.columns + count_bits(marks & low_bits(first)) > chunk_columns) {
+        // A line of more bytes than a row has columns, none of its line feeds by long_from, is
+        // measured by its columns. A row of plain units can start more than a word before.
+        if (__builtin_expect(at > r.long_from || bits_below(feeds, r.long_from + 1 - at) == 0, 0) &&
+            r.columns + count_bits(marks & low_bits(first_bit(feeds))) > chunk_columns) {
             const std::size_t cut = at + static_cast<std::size_t>(
                                              plain_row_end(marks, m.continuations, r.columns).unit);
             if (bounded && cut > budget) return PlainStep::out_of_room;
