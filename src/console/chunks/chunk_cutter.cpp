@@ -1,5 +1,6 @@
 #include "console/chunks/chunk_cutter.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #if LUMVARK_UTF8
@@ -29,18 +30,32 @@ ChunkCutter::ChunkCutter(Characters characters)
                                                    : vector_cuts_.copying_single_bytes),
       leads_(characters == Characters::utf8 ? &plain_leads_ : nullptr) {}
 
+#if LUMVARK_UTF8
+bool ChunkCutter::learn_leads_in(const char* text, std::size_t size) {
+    bool learned = false;
+    for (std::size_t i = 0; i < size && text[i] != '\n'; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0xC2 && byte < 0xE0 && !narrow_learned_) {
+            learn_narrow_leads(plain_leads_);
+            narrow_learned_ = learned = true;
+        } else if (byte >= 0xE0 && byte < 0xF0 && !wide_learned_) {
+            learn_wide_leads(plain_leads_);
+            wide_learned_ = learned = true;
+        }
+    }
+    return learned;
+}
+#endif
+
 ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_ended,
                           std::size_t room, [[maybe_unused]] Tried tried) {
 #if LUMVARK_UTF8
     if (characters_ == Characters::utf8) {
-        if (tried == Tried::quick_ways && !leads_learned_ &&
-            static_cast<unsigned char>(text[0]) >= 0x80) {
-            // The quick ways stopped at the first character beyond ASCII: from now on they
-            // measure those whose lead tells their width.
-            plain_leads_ = plain_leads();
-            leads_learned_ = true;
+        // The quick ways stopped at a chunk with a kind of character beyond ASCII they have
+        // not met before: from now on they measure those whose lead tells their width.
+        if (tried == Tried::quick_ways && !(narrow_learned_ && wide_learned_) &&
+            learn_leads_in(text, std::min(available, room)))
             tried = Tried::nothing;
-        }
         // No more bytes than a row has columns and the room holds, without a line feed or a
         // tab, cannot make a chunk yet: no character takes more columns than it has bytes, but
         // a tab.

@@ -24,8 +24,8 @@ class ChunkCutter {
     // there, and may be read up to chunk_read_slack bytes further; with `input_ended`
     // nothing follows them. A chunk is complete whenever 2 * room + 1 bytes are there.
     // With `tried`, fast_chunks() has just met a unit there that needs care: the quick ways
-    // are not tried again, unless that unit is the first beyond ASCII they met (see
-    // plain_leads_).
+    // are not tried again, unless the chunk holds a kind of character beyond ASCII they
+    // have not met before (see plain_leads_).
     enum class Tried { nothing, quick_ways };
     ChunkEnd cut(const char* text, std::size_t available, bool input_ended, std::size_t room,
                  Tried tried = Tried::nothing);
@@ -51,11 +51,13 @@ class ChunkCutter {
     Characters characters_;
     VectorCuts vector_cuts_;
     VectorCuts::Scan copying_scan_; // of vector_cuts_, for this kind of text
-    // For UTF-8 text; none at first. Working them out asks the width table about some 50,000
-    // characters, which is most of the program's work on a short text: they are learned only
-    // once the quick ways stop at a character beyond ASCII.
+    // For UTF-8 text; none at first. The two-byte leads and the three-byte ones are each
+    // learned once the quick ways stop at a chunk holding such a character (see
+    // plain_leads.hpp): whether any were, of the first `size` bytes at `text`.
+    bool learn_leads_in(const char* text, std::size_t size);
     PlainLeads plain_leads_;
-    bool leads_learned_ = false;
+    bool narrow_learned_ = false;
+    bool wide_learned_ = false;
     const PlainLeads* leads_; // plain_leads_ for UTF-8 text, none for single bytes
 };
 

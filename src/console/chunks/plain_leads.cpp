@@ -62,18 +62,20 @@ SplatRange splat_range(LeadRange range) {
 
 } // namespace
 
-PlainLeads plain_leads() {
+void learn_narrow_leads(PlainLeads& leads) {
     LeadRange narrow[2];
-    LeadRange wide[2];
     longest_runs(
         0xC2, 0xDF, [](unsigned lead) { return two_byte_lead_is(1, lead); }, narrow);
+    for (int i = 0; i < 2; ++i)
+        leads.narrow[i] = splat_range(narrow[i]);
+}
+
+void learn_wide_leads(PlainLeads& leads) {
+    LeadRange wide[2];
     longest_runs(
         0xE1, 0xEC, [](unsigned lead) { return three_byte_lead_is(2, lead); }, wide);
-    PlainLeads leads;
-    for (int i = 0; i < 2; ++i) {
-        leads.narrow[i] = splat_range(narrow[i]);
+    for (int i = 0; i < 2; ++i)
         leads.wide[i] = splat_range(wide[i]);
-    }
     // The lead before the widest run may be wide from some second byte on, as the common
     // ideographs from U+4E00 are.
     const unsigned before = wide[0].first - 1u;
@@ -87,6 +89,12 @@ PlainLeads plain_leads() {
                 {static_cast<unsigned char>(second), static_cast<unsigned char>(0xC0 - second)});
         }
     }
+}
+
+PlainLeads plain_leads() {
+    PlainLeads leads;
+    learn_narrow_leads(leads);
+    learn_wide_leads(leads);
     return leads;
 }
 
