@@ -381,17 +381,22 @@ enum class PlainStep {
     left,           // nothing of it: it is for the general step
     done,           // as many chunks as wanted
     out_of_room,    // the next chunk ends past the budget
+    out_of_bytes,   // the next chunk ends past the bytes there
 };
 
-// Takes the chunks that end in a plain word at `at`, told in `m`: see take_plain_words.
-// Unless `bounded`, every chunk ends within the budget.
+// Takes the chunks that end in a plain word at `at`, told in `m`, of which the bytes of
+// `present` are there: see take_plain_words. Unless `bounded`, every chunk ends within the
+// budget.
 template <bool long_leads, bool bounded>
 [[gnu::always_inline]] inline PlainStep take_plain_word(PlainRun& r, std::size_t at,
-                                                        const UnitMasks& m, std::size_t budget) {
+                                                        const UnitMasks& m, std::size_t budget,
+                                                        Word present = ~Word{0}) {
     const Word wide = long_leads ? m.wide : 0;
-    if (((m.leads << 1) | (wide << 2) | r.claimed) != m.continuations) return PlainStep::left;
-    const Word marks = long_leads ? ~m.continuations | (wide << 1) | r.wide_mark : ~m.continuations;
-    const Word feeds = m.line_feeds;
+    if ((((m.leads << 1) | (wide << 2) | r.claimed) & present) != (m.continuations & present))
+        return PlainStep::left;
+    const Word marks =
+        (long_leads ? ~m.continuations | (wide << 1) | r.wide_mark : ~m.continuations) & present;
+    const Word feeds = m.line_feeds & present;
     if (feeds == 0) {
         const int through = r.columns + count_bits(marks);
         if (__builtin_expect(through > chunk_columns, 0)) {
@@ -452,6 +457,26 @@ template <bool long_leads, bool bounded>
     return PlainStep::taken;
 }
 
+// The last word, of which `there` bytes are there, where it takes the plain row looked at on:
+// told apart, as it ends a scan. A character whose last bytes are still to come is not there
+// yet.
+template <class Blocks, bool copying>
+[[gnu::noinline]] PlainStep take_plain_part(PlainRun& r, std::size_t at, const unsigned char* text,
+                                            char* out, std::size_t there, std::size_t budget,
+                                            const PlainLeads& leads) {
+    if constexpr (copying) copy_word<Blocks>(text + at, out + at);
+    const UnitMasks m = UnitClassifier<Blocks>(leads)(text + at);
+    Word present = low_bits(there);
+    const Word claims = (m.leads << 1) | (m.wide << 2) | r.claimed;
+    if ((~m.plain & present) != 0 || ((claims ^ m.continuations) & present) != 0)
+        return PlainStep::left; // and a lead before a byte that is no continuation is broken
+    const Word unfinished = ((m.leads & (~present >> 1)) | (m.wide & (~present >> 2))) & present;
+    if (unfinished != 0) present = low_bits(first_bit(unfinished));
+    const PlainStep step = take_plain_word<true, true>(r, at, m, budget, present);
+    return step == PlainStep::taken || step == PlainStep::taken_and_left ? PlainStep::out_of_bytes
+                                                                         : step;
+}
+
 // Where the loop over plain words stands, and what it last did.
 struct PlainPlace {
     PlainRun r;
@@ -502,6 +527,20 @@ template <class Blocks, bool long_leads, bool copying>
     return {r, at, step};
 }
 
+// The loop over plain words taken to the end of the bytes there, where a scan of them stops:
+// through the last word, if that is short.
+template <class Blocks, bool copying>
+[[gnu::always_inline]] inline void end_plain_words(PlainPlace& p, const unsigned char* text,
+                                                   char* out, std::size_t end,
+                                                   std::size_t available, const PlainLeads& leads) {
+    if (p.step != PlainStep::taken || p.at >= end + 2 * row_bytes + word_size) return;
+    if (p.at >= available)
+        p.step = PlainStep::out_of_bytes;
+    else if (p.at + word_size > available)
+        p.step = take_plain_part<Blocks, copying>(p.r, p.at, text, out, available - p.at, end,
+                                                  leads);
+}
+
 // The state of the loop over plain words, and back.
 [[gnu::always_inline]] inline PlainPlace plain_place(const ScanState& s, bool long_leads) {
     return {{s.row_start + row_bytes, s.wanted, s.columns, s.claimed, long_leads ? s.wide_mark : 0},
@@ -518,6 +557,7 @@ template <class Blocks, bool long_leads, bool copying>
     s.wide_mark = p.r.wide_mark;
     if (p.step == PlainStep::done) s.stop = ScanStop::done;
     if (p.step == PlainStep::out_of_room) s.stop = ScanStop::out_of_room;
+    if (p.step == PlainStep::out_of_bytes) s.stop = ScanStop::out_of_bytes;
 }
 
 // The plain words from s.at: see the above.
@@ -525,8 +565,10 @@ template <class Blocks, bool long_leads, bool copying>
 [[gnu::always_inline]] inline void
 take_plain_words(ScanState& s, const unsigned char* text, char* out, std::size_t end,
                  std::size_t available, const PlainLeads& leads) {
-    take_place(s, take_plain_words<Blocks, long_leads, copying>(plain_place(s, long_leads), text,
-                                                                out, end, available, leads));
+    PlainPlace p = take_plain_words<Blocks, long_leads, copying>(plain_place(s, long_leads), text,
+                                                                 out, end, available, leads);
+    end_plain_words<Blocks, copying>(p, text, out, end, available, leads);
+    take_place(s, p);
 }
 
 // The general step, for a word of `there` bytes that the loops do not take whole.
@@ -661,6 +703,7 @@ template <class Blocks>
                                                          available, leads);
     if (p.step == PlainStep::left && holds_long_leads<Blocks>(text + p.at) && p.r.wide_mark == 0)
         p = take_plain_words<Blocks, true, true>(p, text, out, budget, available, leads);
+    end_plain_words<Blocks, true>(p, text, out, budget, available, leads);
     take_place(s, p);
     if (s.stop != ScanStop::going) return chunks_taken(s, most);
     return chunks_taken(
