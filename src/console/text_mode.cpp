@@ -1,5 +1,6 @@
 #include "console/text_mode.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lumvark {
@@ -103,24 +104,35 @@ IoResult write_all(Platform& platform, int handle, const char* bytes, std::size_
     return {done, IoError::none};
 }
 
+// Pieces of at most output_piece bytes, each written when it is full or when a CR LF would no
+// longer fit, and at the end; the text goes in a run between line feeds at a time.
 IoResult write_translated(Platform& platform, int handle, const char* text, std::size_t size) {
     char piece[output_piece];
     std::size_t used = 0;
-    std::size_t taken = 0; // the caller's characters in `piece`
-    std::size_t done = 0;  // the caller's characters written
-    for (std::size_t i = 0;; ++i) {
-        // Write the piece when it is full, when a CR LF would no longer fit, or at the end.
-        bool last = i == size;
-        if (last || used == output_piece || (text[i] == line_feed && used > output_piece - 2)) {
+    std::size_t done = 0; // the caller's characters written
+    for (std::size_t at = 0;;) {
+        const std::size_t rest = size - at;
+        const void* feed = std::memchr(text + at, line_feed, rest);
+        const std::size_t run = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) -
+                                                                (text + at))
+                                     : rest;
+        const std::size_t taken = std::min(run, output_piece - used);
+        std::memcpy(piece + used, text + at, taken);
+        used += taken;
+        at += taken;
+        const bool full = used == output_piece;
+        const bool line_end = taken == run && at < size; // the line feed at `at`, next
+        if (at == size || full || (line_end && used > output_piece - 2)) {
             IoResult result = write_all(platform, handle, piece, used);
             if (result.error != IoError::none) return {done, result.error, result.error_number};
-            done += taken;
-            used = taken = 0;
-            if (last) return {done, IoError::none};
+            done = at;
+            used = 0;
+            if (at == size) return {done, IoError::none};
         }
-        if (text[i] == line_feed) piece[used++] = carriage_return;
-        piece[used++] = text[i];
-        ++taken;
+        if (!line_end) continue;
+        piece[used++] = carriage_return;
+        piece[used++] = line_feed;
+        ++at;
     }
 }
 
