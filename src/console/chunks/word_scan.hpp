@@ -384,6 +384,67 @@ enum class PlainStep {
     out_of_bytes,   // the next chunk ends past the bytes there
 };
 
+// The plain row looked at, going on through a word without a line feed whose column marks are
+// `marks`: it ends in the word where its units take it past 80 columns. Taken while it goes
+// on, or why the loop stops.
+template <bool long_leads, bool bounded>
+[[gnu::always_inline]] inline PlainStep go_on_plain_row(PlainRun& r, std::size_t at, Word marks,
+                                                        Word continuations, std::size_t budget) {
+    const int through = r.columns + count_bits(marks);
+    if (__builtin_expect(through <= chunk_columns, 1)) {
+        r.columns = through;
+        return PlainStep::taken;
+    }
+    const ColumnMark past = plain_row_end(marks, continuations, r.columns);
+    // The second column of a wide unit whose last byte is in the next word.
+    if (long_leads && past.second && past.mark == word_size - 1) return PlainStep::left;
+    const std::size_t cut = at + static_cast<std::size_t>(past.unit);
+    if (bounded && cut > budget) return PlainStep::out_of_room;
+    r.long_from = cut + row_bytes;
+    if (--r.wanted == 0) return PlainStep::done;
+    r.columns = past.unit < 0 ? count_bits(marks) + 1 : count_bits(marks >> past.unit);
+    return PlainStep::taken;
+}
+
+// The lines that the line feeds `feeds` of a plain word end, and the row after the last.
+template <bool bounded>
+[[gnu::always_inline]] inline PlainStep end_plain_lines(PlainRun& r, std::size_t at, Word marks,
+                                                        Word continuations, Word feeds,
+                                                        std::size_t budget) {
+    // A line of more bytes than a row has columns, none of its line feeds by long_from, is
+    // measured by its columns. A row of plain units can start more than a word before.
+    if (__builtin_expect(at > r.long_from || bits_below(feeds, r.long_from + 1 - at) == 0, 0) &&
+        r.columns + count_bits(marks & low_bits(first_bit(feeds))) > chunk_columns) {
+        const std::size_t cut =
+            at + static_cast<std::size_t>(plain_row_end(marks, continuations, r.columns).unit);
+        if (bounded && cut > budget) return PlainStep::out_of_room;
+        r.long_from = cut + row_bytes;
+        if (--r.wanted == 0) return PlainStep::done;
+    }
+    const auto lines = static_cast<std::size_t>(count_bits(feeds));
+    if (bounded) {
+        const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
+        const auto fit = static_cast<std::size_t>(count_bits(fitting));
+        const std::size_t taken = fit < r.wanted ? fit : r.wanted;
+        if (taken != 0) {
+            r.long_from = at + select_bit(feeds, taken - 1) + 1 + row_bytes;
+            r.wanted -= taken;
+        }
+        if (r.wanted == 0) return PlainStep::done;
+        if (taken < lines) return PlainStep::out_of_room;
+    } else if (lines >= r.wanted) {
+        r.long_from = at + nth_bit(feeds, r.wanted) + 1 + row_bytes;
+        r.wanted = 0;
+        return PlainStep::done;
+    } else {
+        r.wanted -= lines;
+    }
+    const std::size_t last = last_bit(feeds);
+    r.long_from = at + last + 1 + row_bytes;
+    r.columns = count_bits(marks >> last >> 1);
+    return PlainStep::taken;
+}
+
 // Takes the chunks that end in a plain word at `at`, told in `m`, of which the bytes of
 // `present` are there: see take_plain_words. Unless `bounded`, every chunk ends within the
 // budget.
@@ -397,53 +458,10 @@ template <bool long_leads, bool bounded>
     const Word marks =
         (long_leads ? ~m.continuations | (wide << 1) | r.wide_mark : ~m.continuations) & present;
     const Word feeds = m.line_feeds & present;
-    if (feeds == 0) {
-        const int through = r.columns + count_bits(marks);
-        if (__builtin_expect(through > chunk_columns, 0)) {
-            const ColumnMark past = plain_row_end(marks, m.continuations, r.columns);
-            // The second column of a wide unit whose last byte is in the next word.
-            if (long_leads && past.second && past.mark == word_size - 1) return PlainStep::left;
-            const std::size_t cut = at + static_cast<std::size_t>(past.unit);
-            if (bounded && cut > budget) return PlainStep::out_of_room;
-            r.long_from = cut + row_bytes;
-            if (--r.wanted == 0) return PlainStep::done;
-            r.columns = past.unit < 0 ? count_bits(marks) + 1 : count_bits(marks >> past.unit);
-        } else {
-            r.columns = through;
-        }
-    } else {
-        // A line of more bytes than a row has columns, none of its line feeds by long_from, is
-        // measured by its columns. A row of plain units can start more than a word before.
-        if (__builtin_expect(at > r.long_from || bits_below(feeds, r.long_from + 1 - at) == 0, 0) &&
-            r.columns + count_bits(marks & low_bits(first_bit(feeds))) > chunk_columns) {
-            const std::size_t cut = at + static_cast<std::size_t>(
-                                             plain_row_end(marks, m.continuations, r.columns).unit);
-            if (bounded && cut > budget) return PlainStep::out_of_room;
-            r.long_from = cut + row_bytes;
-            if (--r.wanted == 0) return PlainStep::done;
-        }
-        const auto lines = static_cast<std::size_t>(count_bits(feeds));
-        if (bounded) {
-            const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
-            const auto fit = static_cast<std::size_t>(count_bits(fitting));
-            const std::size_t taken = fit < r.wanted ? fit : r.wanted;
-            if (taken != 0) {
-                r.long_from = at + select_bit(feeds, taken - 1) + 1 + row_bytes;
-                r.wanted -= taken;
-            }
-            if (r.wanted == 0) return PlainStep::done;
-            if (taken < lines) return PlainStep::out_of_room;
-        } else if (lines >= r.wanted) {
-            r.long_from = at + nth_bit(feeds, r.wanted) + 1 + row_bytes;
-            r.wanted = 0;
-            return PlainStep::done;
-        } else {
-            r.wanted -= lines;
-        }
-        const std::size_t last = last_bit(feeds);
-        r.long_from = at + last + 1 + row_bytes;
-        r.columns = count_bits(marks >> last >> 1);
-    }
+    const PlainStep step =
+        feeds == 0 ? go_on_plain_row<long_leads, bounded>(r, at, marks, m.continuations, budget)
+                   : end_plain_lines<bounded>(r, at, marks, m.continuations, feeds, budget);
+    if (step != PlainStep::taken) return step;
     r.claimed = long_leads ? (m.leads >> (word_size - 1)) | (wide >> (word_size - 2))
                            : m.leads >> (word_size - 1);
     if constexpr (long_leads) {
