@@ -44,6 +44,12 @@ template <bool terminal_columns> constexpr std::size_t short_row_bytes = termina
            static_cast<std::size_t>(s.columns) == s.at - s.row_start;
 }
 
+// Where the copy of the byte at `at` goes: nowhere, and no place reckoned from a null
+// pointer, in a scan that does not copy.
+template <bool copying> [[gnu::always_inline]] inline char* copy_place(char* out, std::size_t at) {
+    return copying ? out + at : nullptr;
+}
+
 // Takes the chunk that ends at `end`. False once the scan stops: at the budget, or with as many
 // chunks as wanted.
 [[gnu::always_inline]] inline bool take_chunk(ScanState& s, std::size_t end, std::size_t budget) {
@@ -143,7 +149,8 @@ take_common_words(CommonPlace c, const unsigned char* text, char* out, std::size
     ScanStop stop = ScanStop::going;
     for (; at < words_end; at += word_size) {
         Word feeds = 0;
-        if (!common_word<Blocks, terminal_columns, copying>(text + at, out + at, bytes, feeds))
+        if (!common_word<Blocks, terminal_columns, copying>(text + at, copy_place<copying>(out, at),
+                                                            bytes, feeds))
             break;
         stop = take_common_word<terminal_columns, false>(at, feeds, word_size, end, feed_bound,
                                                          wanted);
@@ -155,8 +162,8 @@ take_common_words(CommonPlace c, const unsigned char* text, char* out, std::size
          at += word_size) {
         const std::size_t there = available - at < word_size ? available - at : word_size;
         Word feeds = 0;
-        if (!common_word_part<Blocks, terminal_columns, copying>(text + at, out + at,
-                                                                 low_bits(there), feeds))
+        if (!common_word_part<Blocks, terminal_columns, copying>(
+                text + at, copy_place<copying>(out, at), low_bits(there), feeds))
             break;
         stop = take_common_word<terminal_columns, true>(at, feeds, there, end, feed_bound, wanted);
         if (stop != ScanStop::going) break;
@@ -522,7 +529,8 @@ template <class Blocks, bool long_leads, bool copying>
     PlainStep step = PlainStep::taken;
     for (; at < words_end; at += word_size) {
         UnitMasks m;
-        if (!classify.template word_without_controls<long_leads, copying>(text + at, out + at, m)) {
+        if (!classify.template word_without_controls<long_leads, copying>(
+                text + at, copy_place<copying>(out, at), m)) {
             step = PlainStep::left;
             break;
         }
@@ -534,7 +542,8 @@ template <class Blocks, bool long_leads, bool copying>
            at < end + 2 * row_bytes + word_size;
          at += word_size) {
         UnitMasks m;
-        if (!classify.template word_without_controls<long_leads, copying>(text + at, out + at, m)) {
+        if (!classify.template word_without_controls<long_leads, copying>(
+                text + at, copy_place<copying>(out, at), m)) {
             step = PlainStep::left;
             break;
         }
@@ -555,8 +564,8 @@ template <class Blocks, bool copying>
     if (p.at >= available)
         p.step = PlainStep::out_of_bytes;
     else if (p.at + word_size > available)
-        p.step = take_plain_part<Blocks, copying>(p.r, p.at, text, out, available - p.at, end,
-                                                  leads);
+        p.step =
+            take_plain_part<Blocks, copying>(p.r, p.at, text, out, available - p.at, end, leads);
 }
 
 // The state of the loop over plain words, and back.
