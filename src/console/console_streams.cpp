@@ -176,6 +176,8 @@ int ConsoleStreams::read_key_apart(const Prompt& prompt) {
     start_row();
     collect(prompt.text.data(), prompt.text.size());
     row_open_ = false; // it ends in CR
+    // A prompt that could not be shown asks nobody for a key.
+    if (output_failure_.failed) return keys::none;
     int key = keys::none;
     if (on_terminal_)
         key = platform_.read_key(

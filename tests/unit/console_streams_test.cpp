@@ -264,6 +264,19 @@ TEST(Failures, AFailedWriteEndsThePassingBeforeTheNextRead) {
     }
 }
 
+// On a terminal: a prompt that could not be shown asks nobody for a key, and is not erased.
+TEST(Failures, APromptThatFailedToShowWaitsForNoKey) {
+    ScriptedPlatform platform;
+    platform.output_kind = HandleKind::character_device;
+    platform.keys = {' '};
+    platform.write_errors = {IoError::failed};
+    ConsoleStreams console(platform);
+    EXPECT_EQ(console.read_key(Prompt{"-more-\r", "      \r"}), keys::none);
+    EXPECT_TRUE(console.output_failure().failed);
+    EXPECT_EQ(platform.keys_read, 0);
+    EXPECT_EQ(platform.write_sizes.size(), 1u) << "the prompt's write, and nothing after it";
+}
+
 TEST(Failures, StandardInputNotOpenIsAnEmptyInputNotAFailure) {
     ScriptedPlatform platform;
     platform.input_kind = HandleKind::not_open;
