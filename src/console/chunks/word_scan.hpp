@@ -502,6 +502,18 @@ template <class Blocks, bool copying>
                                                                          : step;
 }
 
+// The word at `at`, told and taken if it is plain, and copied on the way with `copying`.
+template <bool long_leads, bool bounded, bool copying, class Blocks>
+[[gnu::always_inline]] inline PlainStep
+take_plain_word_at(const UnitClassifier<Blocks>& classify, PlainRun& r, std::size_t at,
+                   const unsigned char* text, char* out, std::size_t budget) {
+    UnitMasks m;
+    if (!classify.template word_without_controls<long_leads, copying>(
+            text + at, copy_place<copying>(out, at), m))
+        return PlainStep::left;
+    return take_plain_word<long_leads, bounded>(r, at, m, budget);
+}
+
 // Where the loop over plain words stands, and what it last did.
 struct PlainPlace {
     PlainRun r;
@@ -528,26 +540,14 @@ template <class Blocks, bool long_leads, bool copying>
     PlainRun r = p.r;
     PlainStep step = PlainStep::taken;
     for (; at < words_end; at += word_size) {
-        UnitMasks m;
-        if (!classify.template word_without_controls<long_leads, copying>(
-                text + at, copy_place<copying>(out, at), m)) {
-            step = PlainStep::left;
-            break;
-        }
-        step = take_plain_word<long_leads, false>(r, at, m, end);
+        step = take_plain_word_at<long_leads, false, copying>(classify, r, at, text, out, end);
         if (step != PlainStep::taken) break;
     }
     // Past the budget a chunk ends within a row.
     for (; step == PlainStep::taken && at + word_size <= available &&
            at < end + 2 * row_bytes + word_size;
          at += word_size) {
-        UnitMasks m;
-        if (!classify.template word_without_controls<long_leads, copying>(
-                text + at, copy_place<copying>(out, at), m)) {
-            step = PlainStep::left;
-            break;
-        }
-        step = take_plain_word<long_leads, true>(r, at, m, end);
+        step = take_plain_word_at<long_leads, true, copying>(classify, r, at, text, out, end);
         if (step != PlainStep::taken) break;
     }
     if (step == PlainStep::taken_and_left) at += word_size;
