@@ -161,8 +161,9 @@ bool ConsoleStreams::pass_careful_chunk(ChunkCutter::Tried tried) {
     }
     if (end.length == 0) return false; // the end of the input
     if (end.holds_tab && tab_would_continue_row()) collect("\n", 1);
-    // The room is told after any line break.
-    if (output_used_ + end.length > stream_buffer_size) flush();
+    // The room is told after any line break. Nothing is held after a block that failed: it
+    // would go out at the end, and leave a gap in what the reader got.
+    if (output_used_ + end.length > stream_buffer_size && !flush()) return false;
     std::memcpy(output_ + output_used_, input_ + input_start_, end.length);
     output_used_ += end.length;
     input_start_ += end.length;

@@ -265,23 +265,26 @@ TEST(Failures, AFailedWriteEndsThePassingBeforeTheNextRead) {
 }
 
 // To a pipe: the block that failed ends the output; nothing after it goes out, not even at
-// the end, which would leave a gap in what the reader got.
+// the end, which would leave a gap in what the reader got. Lines with a tab are cut with
+// care, the others the quick way.
 TEST(Failures, AfterAFailedBlockNothingMoreIsWritten) {
-    ScriptedPlatform platform;
-    platform.output_kind = HandleKind::pipe;
-    std::string lines;
-    for (int i = 0; lines.size() < 3 * stream_buffer_size; ++i)
-        lines += "line " + std::to_string(i) + "\n";
-    platform.reads = {data(lines.substr(0, stream_buffer_size)),
-                      data(lines.substr(stream_buffer_size, stream_buffer_size)),
-                      data(lines.substr(2 * stream_buffer_size))};
-    platform.write_errors = {IoError::failed};
-    ConsoleStreams console(platform);
-    console.pass_chunks(SIZE_MAX);
-    console.flush(); // as the program does at its end
-    EXPECT_TRUE(console.output_failure().failed);
-    EXPECT_EQ(platform.write_sizes.size(), 1u);
-    EXPECT_EQ(platform.written, "");
+    for (const char* line : {"line ", "line\t"}) {
+        ScriptedPlatform platform;
+        platform.output_kind = HandleKind::pipe;
+        std::string lines;
+        for (int i = 0; lines.size() < 3 * stream_buffer_size; ++i)
+            lines += line + std::to_string(i) + "\n";
+        platform.reads = {data(lines.substr(0, stream_buffer_size)),
+                          data(lines.substr(stream_buffer_size, stream_buffer_size)),
+                          data(lines.substr(2 * stream_buffer_size))};
+        platform.write_errors = {IoError::failed};
+        ConsoleStreams console(platform);
+        console.pass_chunks(SIZE_MAX);
+        console.flush(); // as the program does at its end
+        EXPECT_TRUE(console.output_failure().failed) << line;
+        EXPECT_EQ(platform.write_sizes.size(), 1u) << line;
+        EXPECT_EQ(platform.written, "") << line;
+    }
 }
 
 // On a terminal: a prompt that could not be shown asks nobody for a key, and is not erased.
