@@ -113,9 +113,8 @@ IoResult write_translated(Platform& platform, int handle, const char* text, std:
     for (std::size_t at = 0;;) {
         const std::size_t rest = size - at;
         const void* feed = std::memchr(text + at, line_feed, rest);
-        const std::size_t run = feed ? static_cast<std::size_t>(static_cast<const char*>(feed) -
-                                                                (text + at))
-                                     : rest;
+        const std::size_t run =
+            feed ? static_cast<std::size_t>(static_cast<const char*>(feed) - (text + at)) : rest;
         const std::size_t taken = std::min(run, output_piece - used);
         std::memcpy(piece + used, text + at, taken);
         used += taken;
