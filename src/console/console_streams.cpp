@@ -14,27 +14,6 @@ constexpr int input_handle = 0;
 constexpr int output_handle = 1;
 constexpr auto chunk_room = static_cast<std::size_t>(line_buffer_size - 1);
 
-// Copies a text of at most 16 bytes, such as a prompt, in moves that may overlap: quicker than
-// a call.
-[[gnu::always_inline]] inline void copy_short(char* to, const char* from, std::size_t size) {
-    if (size >= 8) {
-        std::uint64_t head = 0, tail = 0;
-        std::memcpy(&head, from, 8);
-        std::memcpy(&tail, from + size - 8, 8);
-        std::memcpy(to, &head, 8);
-        std::memcpy(to + size - 8, &tail, 8);
-    } else if (size >= 4) {
-        std::uint32_t head = 0, tail = 0;
-        std::memcpy(&head, from, 4);
-        std::memcpy(&tail, from + size - 4, 4);
-        std::memcpy(to, &head, 4);
-        std::memcpy(to + size - 4, &tail, 4);
-    } else {
-        for (std::size_t i = 0; i < size; ++i)
-            to[i] = from[i];
-    }
-}
-
 // Keeps the first failure of a stream for the report at the end.
 void remember(StreamFailure& failure, const IoResult& result) {
     if (!failure.failed) failure = {true, result.error_number};
@@ -231,10 +210,7 @@ bool ConsoleStreams::write_text(const char* text, std::size_t size) {
 inline bool ConsoleStreams::collect(const char* text, std::size_t size) {
     if (!buffering() || size > stream_buffer_size - output_used_)
         return collect_past_room(text, size);
-    if (size <= 16)
-        copy_short(output_ + output_used_, text, size);
-    else
-        std::memcpy(output_ + output_used_, text, size);
+    std::memcpy(output_ + output_used_, text, size);
     output_used_ += size;
     return true;
 }
