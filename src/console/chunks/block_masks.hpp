@@ -96,9 +96,8 @@ template <class Blocks>
     return bits;
 }
 
-// A word of input on its way to the output: `to` may be null.
+// A word of input on its way to the output.
 template <class Blocks> void copy_word(const unsigned char* from, char* to) {
-    if (to == nullptr) return;
     for (std::size_t i = 0; i < word_size; i += Blocks::size)
         Blocks::store(to + i, Blocks::load(from + i));
 }
@@ -135,19 +134,19 @@ template <class Blocks, bool terminal_columns, bool copying>
 
 // The same for the bytes of a word marked in `there`, the others not looked at.
 template <class Blocks, bool terminal_columns, bool copying>
-[[gnu::always_inline]] inline bool common_word_part(const unsigned char* at, char* to, Word there,
+[[gnu::always_inline]] inline bool common_word_part(const unsigned char* at, char* to,
+                                                    const CommonBytes<Blocks>& bytes, Word there,
                                                     Word& feeds) {
-    const auto line_feed = Blocks::splat('\n');
     Word bits = 0;
     Word others = 0;
     for (std::size_t i = 0; i < word_size; i += Blocks::size) {
         const auto block = Blocks::load(at + i);
         if constexpr (copying) Blocks::store(to + i, block);
-        const auto line_feeds = Blocks::equal(block, line_feed);
+        const auto line_feeds = Blocks::equal(block, bytes.line_feed);
         bits |= Word{Blocks::signs(line_feeds)} << i;
         if constexpr (terminal_columns)
             others |= Word{Blocks::signs(Blocks::but_not(
-                          Blocks::minus_saturated(block, Blocks::splat(0x20)), line_feeds))}
+                          Blocks::minus_saturated(block, bytes.first_printable), line_feeds))}
                       << i;
     }
     if ((others & there) != 0) return false;
@@ -234,13 +233,6 @@ template <class Blocks> class UnitClassifier {
     template <bool long_leads, bool copying>
     [[gnu::always_inline]] inline bool word_without_controls(const unsigned char* at, char* to,
                                                              UnitMasks& masks) const {
-        return blocks_without_controls<long_leads, copying>(at, to, masks);
-    }
-
-  private:
-    template <bool long_leads, bool copying>
-    [[gnu::always_inline]] inline bool blocks_without_controls(const unsigned char* at, char* to,
-                                                               UnitMasks& masks) const {
         Vector controls = Blocks::splat(0);
         for (std::size_t i = 0; i < word_size; i += Blocks::size) {
             const Vector block = Blocks::load(at + i);
@@ -265,6 +257,7 @@ template <class Blocks> class UnitClassifier {
         return !Blocks::any(controls);
     }
 
+  private:
     [[gnu::always_inline]] inline bool holds_long_leads(const unsigned char* at) const {
         return word_holds_long_leads<Blocks>(at, first_long_);
     }
@@ -304,7 +297,7 @@ template <class Blocks> class UnitClassifier {
     Vector controls_end_;
     Vector below_lead_; // signed: only 0x80 to 0xBF are below it
     Vector first_long_;
-    Vector last_narrow_; // 0xBF: see blocks_without_controls
+    Vector last_narrow_; // 0xBF: see word_without_controls
     Range narrow_[2];
     Range wide_[2];
     Vector wide_from_lead_;

@@ -63,6 +63,21 @@ template <bool copying> [[gnu::always_inline]] inline char* copy_place(char* out
     return false;
 }
 
+// Of the lines that the line feeds `feeds` of the word at `at` end, those that end within the
+// budget, as far as wanted: how many, and where the last of them ends.
+struct LinesWithin {
+    std::size_t taken;
+    std::size_t end;
+};
+
+[[gnu::always_inline]] inline LinesWithin lines_within(Word feeds, std::size_t at,
+                                                       std::size_t budget, std::size_t wanted) {
+    const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
+    const auto fit = static_cast<std::size_t>(count_bits(fitting));
+    const std::size_t taken = fit < wanted ? fit : wanted;
+    return {taken, taken != 0 ? at + select_bit(feeds, taken - 1) + 1 : 0};
+}
+
 // Takes the chunks that end after each line feed of `feeds` in the word, as far as wanted and
 // the budget allow. False once the scan stops.
 [[gnu::always_inline]] inline bool take_lines(ScanState& s, Word feeds, std::size_t budget) {
@@ -73,12 +88,10 @@ template <bool copying> [[gnu::always_inline]] inline char* copy_place(char* out
         s.row_start = end;
         return true;
     }
-    const Word fitting = budget > s.at ? feeds & low_bits(budget - s.at) : 0;
-    const auto fit = static_cast<std::size_t>(count_bits(fitting));
-    const std::size_t taken = fit < s.wanted ? fit : s.wanted;
-    if (taken != 0) {
-        s.row_start = s.at + select_bit(feeds, taken - 1) + 1;
-        s.wanted -= taken;
+    const LinesWithin within = lines_within(feeds, s.at, budget, s.wanted);
+    if (within.taken != 0) {
+        s.row_start = within.end;
+        s.wanted -= within.taken;
     }
     s.stop = s.wanted == 0 ? ScanStop::done : ScanStop::out_of_room;
     return false;
@@ -112,15 +125,13 @@ take_common_word(std::size_t at, Word feeds, std::size_t there, std::size_t budg
         feed_bound = at + last_bit(feeds) + 1 + after_row;
         return ScanStop::going;
     }
-    const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
-    const auto fit = static_cast<std::size_t>(count_bits(fitting));
-    const std::size_t taken = fit < wanted ? fit : wanted;
-    if (taken != 0) {
-        feed_bound = at + select_bit(feeds, taken - 1) + 1 + after_row;
-        wanted -= taken;
+    const LinesWithin within = lines_within(feeds, at, budget, wanted);
+    if (within.taken != 0) {
+        feed_bound = within.end + after_row;
+        wanted -= within.taken;
     }
     if (wanted == 0) return ScanStop::done;
-    return taken < lines ? ScanStop::out_of_room : ScanStop::going;
+    return within.taken < lines ? ScanStop::out_of_room : ScanStop::going;
 }
 
 // Where the common words stand: see ScanState, whose row they leave common.
@@ -163,7 +174,7 @@ take_common_words(CommonPlace c, const unsigned char* text, char* out, std::size
         const std::size_t there = available - at < word_size ? available - at : word_size;
         Word feeds = 0;
         if (!common_word_part<Blocks, terminal_columns, copying>(
-                text + at, copy_place<copying>(out, at), low_bits(there), feeds))
+                text + at, copy_place<copying>(out, at), bytes, low_bits(there), feeds))
             break;
         stop = take_common_word<terminal_columns, true>(at, feeds, there, end, feed_bound, wanted);
         if (stop != ScanStop::going) break;
@@ -239,8 +250,8 @@ template <class Blocks>
     return w;
 }
 
-// The mark of the column `past` marks into the word (counted from 1), and the unit that holds
-// it: where a row ends that this column would take past 80 columns.
+// Where the row looked at ends in a word whose column marks are `marks`, once they take it past
+// 80 columns from `columns`: the mark of its 81st column, and the unit that holds it.
 struct ColumnMark {
     std::size_t mark;
     std::ptrdiff_t unit; // the mark, or the lead of the wide unit whose second column it is;
@@ -248,9 +259,9 @@ struct ColumnMark {
     bool second;         // a wide unit's second column
 };
 
-ColumnMark column_mark(const WordUnits& w, int past) {
-    const std::size_t mark = select_bit(w.marks, static_cast<std::size_t>(past - 1));
-    const bool second = (w.continuations >> mark & 1) != 0;
+[[gnu::always_inline]] inline ColumnMark row_end_mark(Word marks, Word continuations, int columns) {
+    const std::size_t mark = select_bit(marks, static_cast<std::size_t>(chunk_columns - columns));
+    const bool second = (continuations >> mark & 1) != 0;
     return {mark, static_cast<std::ptrdiff_t>(mark) - (second ? 1 : 0), second};
 }
 
@@ -261,7 +272,7 @@ template <bool terminal_columns>
     if constexpr (!terminal_columns)
         return static_cast<std::ptrdiff_t>(s.row_start + row_bytes) -
                static_cast<std::ptrdiff_t>(s.at);
-    return column_mark(w, chunk_columns + 1 - s.columns).unit;
+    return row_end_mark(w.marks, w.continuations, s.columns).unit;
 }
 
 // The row looked at, ended by the line feed at `feed` in the word: one chunk, or two where
@@ -303,7 +314,7 @@ template <bool terminal_columns>
     if constexpr (terminal_columns) {
         // The second column of a wide unit whose last byte is in the next word: whether it is
         // whole, and so two columns wide, is told only there.
-        const ColumnMark past = column_mark(w, chunk_columns + 1 - s.columns);
+        const ColumnMark past = row_end_mark(w.marks, w.continuations, s.columns);
         if (past.second && past.mark == word_size - 1) {
             s.stop = ScanStop::needs_care;
             return;
@@ -362,15 +373,6 @@ template <bool terminal_columns>
         s.stop = ScanStop::out_of_bytes;
 }
 
-// Where the row looked at ends in a plain word whose marks are `marks`, taking it past 80
-// columns from `columns`: see ColumnMark.
-[[gnu::always_inline]] inline ColumnMark plain_row_end(Word marks, Word continuations,
-                                                       int columns) {
-    const std::size_t mark = select_bit(marks, static_cast<std::size_t>(chunk_columns - columns));
-    const bool second = (continuations >> mark & 1) != 0;
-    return {mark, static_cast<std::ptrdiff_t>(mark) - (second ? 1 : 0), second};
-}
-
 // The state of the loop over plain words, in registers: instead of where the row looked at
 // starts, where a line feed ends a row of more bytes than a row has columns. See ScanState.
 struct PlainRun {
@@ -402,7 +404,7 @@ template <bool long_leads, bool bounded>
         r.columns = through;
         return PlainStep::taken;
     }
-    const ColumnMark past = plain_row_end(marks, continuations, r.columns);
+    const ColumnMark past = row_end_mark(marks, continuations, r.columns);
     // The second column of a wide unit whose last byte is in the next word.
     if (long_leads && past.second && past.mark == word_size - 1) return PlainStep::left;
     const std::size_t cut = at + static_cast<std::size_t>(past.unit);
@@ -423,22 +425,20 @@ template <bool bounded>
     if (__builtin_expect(at > r.long_from || bits_below(feeds, r.long_from + 1 - at) == 0, 0) &&
         r.columns + count_bits(marks & low_bits(first_bit(feeds))) > chunk_columns) {
         const std::size_t cut =
-            at + static_cast<std::size_t>(plain_row_end(marks, continuations, r.columns).unit);
+            at + static_cast<std::size_t>(row_end_mark(marks, continuations, r.columns).unit);
         if (bounded && cut > budget) return PlainStep::out_of_room;
         r.long_from = cut + row_bytes;
         if (--r.wanted == 0) return PlainStep::done;
     }
     const auto lines = static_cast<std::size_t>(count_bits(feeds));
     if (bounded) {
-        const Word fitting = budget > at ? feeds & low_bits(budget - at) : 0;
-        const auto fit = static_cast<std::size_t>(count_bits(fitting));
-        const std::size_t taken = fit < r.wanted ? fit : r.wanted;
-        if (taken != 0) {
-            r.long_from = at + select_bit(feeds, taken - 1) + 1 + row_bytes;
-            r.wanted -= taken;
+        const LinesWithin within = lines_within(feeds, at, budget, r.wanted);
+        if (within.taken != 0) {
+            r.long_from = within.end + row_bytes;
+            r.wanted -= within.taken;
         }
         if (r.wanted == 0) return PlainStep::done;
-        if (taken < lines) return PlainStep::out_of_room;
+        if (within.taken < lines) return PlainStep::out_of_room;
     } else if (lines >= r.wanted) {
         r.long_from = at + nth_bit(feeds, r.wanted) + 1 + row_bytes;
         r.wanted = 0;
