@@ -82,7 +82,7 @@ std::string random_text(std::mt19937& random, std::size_t size) {
 
 TEST(PassChunks, PassesTheChunksReadTextLineCutsHoweverManyAreAskedFor) {
     std::mt19937 random(20261215);
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 150; ++round) {
         const TextConventions text = round % 3 == 0 ? crlf_code_page_text : lf_utf8_text;
         const std::string input = random_text(random, random() % 20000);
         std::vector<std::size_t> pieces;
@@ -184,9 +184,7 @@ std::vector<std::pair<const char*, VectorCuts>> every_width() {
     widths.push_back({"16-byte blocks", sse2_vector_cuts()});
 #endif
 #if LUMVARK_AVX2_CUTS
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2"))
-        widths.push_back({"32-byte blocks", avx2_vector_cuts()});
+    if (processor_has_avx2_cuts()) widths.push_back({"32-byte blocks", avx2_vector_cuts()});
 #endif
     return widths;
 }

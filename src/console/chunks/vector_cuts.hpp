@@ -107,7 +107,8 @@ VectorCuts vector_cuts_for_this_processor();
 VectorCuts sse2_vector_cuts();
 #endif
 #if LUMVARK_AVX2_CUTS
-VectorCuts avx2_vector_cuts(); // only where the processor has AVX2, POPCNT, BMI and BMI2
+bool processor_has_avx2_cuts(); // AVX2, POPCNT, BMI and BMI2
+VectorCuts avx2_vector_cuts();  // only where it has
 #endif
 
 } // namespace lumvark
