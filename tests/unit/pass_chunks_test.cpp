@@ -82,7 +82,7 @@ std::string random_text(std::mt19937& random, std::size_t size) {
 
 TEST(PassChunks, PassesTheChunksReadTextLineCutsHoweverManyAreAskedFor) {
     std::mt19937 random(20261215);
-    for (int round = 0; round < 150; ++round) {
+    for (int round = 0; round < 300; ++round) {
         const TextConventions text = round % 3 == 0 ? crlf_code_page_text : lf_utf8_text;
         const std::string input = random_text(random, random() % 20000);
         std::vector<std::size_t> pieces;
@@ -285,7 +285,7 @@ void expect_careful_cuts(const char* name, const VectorCuts& cuts, std::string t
 TEST(VectorCuts, EveryWidthEndsChunksWhereTheCarefulCutEndsThem) {
     std::mt19937 random(20261216);
     for (const auto& [name, cuts] : every_width()) {
-        for (int round = 0; round < 150; ++round) {
+        for (int round = 0; round < 300; ++round) {
             const std::string text = random_text(random, 600);
             const std::size_t budget = round % 2 == 0 ? 5000 : random() % 400;
             expect_careful_cuts(name, cuts, text, "round " + std::to_string(round), budget);
