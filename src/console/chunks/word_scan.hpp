@@ -219,6 +219,17 @@ struct WordUnits {
     return w;
 }
 
+// The continuation bytes a word's units claim: those after its leads, and `claimed`, those a
+// character ending the word before claims in it.
+[[gnu::always_inline]] inline Word claims_of(const UnitMasks& m, Word claimed) {
+    return (m.leads << 1) | (m.wide << 2) | claimed;
+}
+
+// The leads of `present` whose last bytes are not there, but still to come.
+[[gnu::always_inline]] inline Word unfinished_leads(const UnitMasks& m, Word present) {
+    return ((m.leads & (~present >> 1)) | (m.wide & (~present >> 2))) & present;
+}
+
 // The units of a word of UTF-8 text, of which `there` bytes are there; `s` tells what the word
 // before claims in it.
 template <class Blocks>
@@ -227,14 +238,13 @@ template <class Blocks>
                                                   const UnitClassifier<Blocks>& classify) {
     const UnitMasks m = classify(at);
     Word present = low_bits(there);
-    const Word claims = (m.leads << 1) | (m.wide << 2) | s.claimed;
+    const Word claims = claims_of(m, s.claimed);
     const Word unclaimed = (m.continuations ^ claims) & present;
     Word broken = unclaimed | (m.leads & (unclaimed >> 1)) | (m.wide & (unclaimed >> 2));
     if ((unclaimed & s.claimed) != 0) broken |= s.claimed; // a character cut in two is broken
     if (there < word_size) {
         // A character whose last bytes are still to come is not there yet.
-        const Word unfinished =
-            ((m.leads & (~present >> 1)) | (m.wide & (~present >> 2))) & present & ~broken;
+        const Word unfinished = unfinished_leads(m, present) & ~broken;
         if (unfinished != 0) there = first_bit(unfinished);
         present = low_bits(there);
     }
@@ -492,10 +502,10 @@ template <class Blocks, bool copying>
     if constexpr (copying) copy_word<Blocks>(text + at, out + at);
     const UnitMasks m = UnitClassifier<Blocks>(leads)(text + at);
     Word present = low_bits(there);
-    const Word claims = (m.leads << 1) | (m.wide << 2) | r.claimed;
+    const Word claims = claims_of(m, r.claimed);
     if ((~m.plain & present) != 0 || ((claims ^ m.continuations) & present) != 0)
         return PlainStep::left; // and a lead before a byte that is no continuation is broken
-    const Word unfinished = ((m.leads & (~present >> 1)) | (m.wide & (~present >> 2))) & present;
+    const Word unfinished = unfinished_leads(m, present);
     if (unfinished != 0) present = low_bits(first_bit(unfinished));
     const PlainStep step = take_plain_word<true, true>(r, at, m, budget, present);
     return step == PlainStep::taken || step == PlainStep::taken_and_left ? PlainStep::out_of_bytes
