@@ -98,6 +98,9 @@ class ConsoleStreams {
     // Writes out whatever the output buffer holds; the program calls it as it ends.
     bool flush();
 
+    // Whether a key can ever come: there was a keyboard as the streams were set up.
+    bool keyboard() const { return keyboard_; }
+
     const StreamFailure& input_failure() const { return input_failure_; }
     const StreamFailure& output_failure() const { return output_failure_; }
 

@@ -41,6 +41,14 @@ void quit(ConsoleStreams& console) {
     }
 }
 
+// Without a keyboard no key ever comes, and every stop shows its prompt and goes on with a
+// stretch as long: in a loop of its own, which spares each stop the handling of a key.
+void page_without_keys(ConsoleStreams& console) {
+    constexpr auto stretch = static_cast<std::size_t>(full_stretch + 1);
+    while (console.pass_chunks(stretch) == stretch && !console.output_failure().failed)
+        console.read_key(more_prompt);
+}
+
 } // namespace
 
 int run_pager(ConsoleStreams& console) {
@@ -49,9 +57,11 @@ int run_pager(ConsoleStreams& console) {
     bool nonstop = false;
 
     show_banner(console, "Lumvark v" LUMVARK_SHORT_VERSION);
+    if (!console.keyboard() && !console.output_failure().failed) page_without_keys(console);
 
     // Once standard output has failed nothing can be shown any more: no stop, no drain.
-    while (!console.output_failure().failed) {
+    // Without a keyboard the pages have gone by already.
+    while (console.keyboard() && !console.output_failure().failed) {
         if (nonstop) { // no count once nonstop: no overflow
             if (console.pass_chunks(all_chunks) == 0) return 0;
             continue;

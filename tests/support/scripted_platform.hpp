@@ -96,7 +96,8 @@ class ScriptedPlatform final : public Platform {
     }
 
     HandleKind handle_kind(int handle) override { return handle == 0 ? input_kind : output_kind; }
-    bool has_keyboard() override { return true; } // the keys say what it does
+    bool keyboard = true; // with one, the keys say what it does
+    bool has_keyboard() override { return keyboard; }
     void output_reader_gone() override { ++readers_gone; }
 
     int read_key(const ShownPrompt& prompt) override {

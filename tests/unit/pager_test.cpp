@@ -1,3 +1,4 @@
+#include <deque>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -126,6 +127,46 @@ TEST(Pager, LongLinesAndNulsCountAsOneLinePerChunk) {
     const std::string with_nul("ab\0cd\n", 6);
     run = page(lines(1, 22) + with_nul + "next\n", {' '});
     EXPECT_EQ(run.output, banner + lines(1, 22) + with_nul + more + "next\n" + complete);
+}
+
+// Without a keyboard nobody answers: every stop shows its prompt and goes on, as after a key
+// without meaning, in the same blocks, and through the same failures.
+TEST(Pager, WithoutAKeyboardEveryStopGoesOnAsAfterAKeyWithoutMeaning) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::deque<IoError> write_errors;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", {}},
+        {"shorter than a stretch", lines(1, 5), {}},
+        {"ending at the second stop", lines(1, 46), {}},
+        {"many blocks", lines(1, 5000), {}},
+        {"a block that fails", lines(1, 5000), {IoError::none, IoError::failed}},
+        {"the first block fails", lines(1, 5000), {IoError::failed}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptedPlatform> platforms(2);
+        for (std::size_t keyboard = 0; keyboard < 2; ++keyboard) {
+            ScriptedPlatform& platform = platforms[keyboard];
+            platform.keyboard = keyboard != 0;
+            platform.reads.push_back(data(c.input));
+            platform.write_errors = c.write_errors;
+            ConsoleStreams console(platform);
+            EXPECT_EQ(run_pager(console), 0) << c.name;
+            console.flush();
+        }
+        EXPECT_EQ(platforms[0].written, platforms[1].written) << c.name;
+        EXPECT_EQ(platforms[0].write_sizes, platforms[1].write_sizes) << c.name;
+        EXPECT_EQ(platforms[0].keys_read, 0) << c.name;
+    }
+    ScriptedPlatform platform;
+    platform.keyboard = false;
+    platform.reads.push_back(data(lines(1, 46)));
+    ConsoleStreams console(platform);
+    run_pager(console);
+    console.flush();
+    EXPECT_EQ(platform.written, banner + lines(1, 23) + more + lines(24, 46) + more + complete);
 }
 
 TEST(Pager, QuitReadsTheRestOfTheInputUnshown) {
