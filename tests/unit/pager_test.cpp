@@ -33,17 +33,23 @@ struct Paged {
     int status;
     int keys_read;
     bool input_left;
+    std::vector<std::size_t> write_sizes;
 };
 
-// Pages `input` to a file, answering the stops with `keys` (then -1, a key without meaning).
-Paged page(const std::string& input, std::vector<int> keys) {
+// Pages `input` to a file, answering the stops with `keys` (then -1, a key without meaning),
+// or with no keyboard at all; the writes fail as `write_errors` say.
+Paged page(const std::string& input, std::vector<int> keys, bool keyboard = true,
+           std::deque<IoError> write_errors = {}) {
     ScriptedPlatform platform;
+    platform.keyboard = keyboard;
     platform.reads.push_back(data(input));
     platform.keys.assign(keys.begin(), keys.end());
+    platform.write_errors = std::move(write_errors);
     ConsoleStreams console(platform);
     int status = run_pager(console);
     console.flush();
-    return {platform.written, status, platform.keys_read, !platform.reads.empty()};
+    return {platform.written, status, platform.keys_read, !platform.reads.empty(),
+            platform.write_sizes};
 }
 
 struct KeyCase {
@@ -146,27 +152,16 @@ TEST(Pager, WithoutAKeyboardEveryStopGoesOnAsAfterAKeyWithoutMeaning) {
         {"the first block fails", lines(1, 5000), {IoError::failed}},
     };
     for (const Case& c : cases) {
-        std::vector<ScriptedPlatform> platforms(2);
-        for (std::size_t keyboard = 0; keyboard < 2; ++keyboard) {
-            ScriptedPlatform& platform = platforms[keyboard];
-            platform.keyboard = keyboard != 0;
-            platform.reads.push_back(data(c.input));
-            platform.write_errors = c.write_errors;
-            ConsoleStreams console(platform);
-            EXPECT_EQ(run_pager(console), 0) << c.name;
-            console.flush();
-        }
-        EXPECT_EQ(platforms[0].written, platforms[1].written) << c.name;
-        EXPECT_EQ(platforms[0].write_sizes, platforms[1].write_sizes) << c.name;
-        EXPECT_EQ(platforms[0].keys_read, 0) << c.name;
+        const Paged with_keys = page(c.input, {}, true, c.write_errors);
+        const Paged without = page(c.input, {}, false, c.write_errors);
+        EXPECT_EQ(with_keys.status, 0) << c.name;
+        EXPECT_EQ(without.status, 0) << c.name;
+        EXPECT_EQ(without.output, with_keys.output) << c.name;
+        EXPECT_EQ(without.write_sizes, with_keys.write_sizes) << c.name;
+        EXPECT_EQ(without.keys_read, 0) << c.name;
     }
-    ScriptedPlatform platform;
-    platform.keyboard = false;
-    platform.reads.push_back(data(lines(1, 46)));
-    ConsoleStreams console(platform);
-    run_pager(console);
-    console.flush();
-    EXPECT_EQ(platform.written, banner + lines(1, 23) + more + lines(24, 46) + more + complete);
+    EXPECT_EQ(page(lines(1, 46), {}, false).output,
+              banner + lines(1, 23) + more + lines(24, 46) + more + complete);
 }
 
 TEST(Pager, QuitReadsTheRestOfTheInputUnshown) {
