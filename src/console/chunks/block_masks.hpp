@@ -10,7 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#if defined(__BMI2__)
+#if defined(__BMI__) || defined(__BMI2__)
 #include <immintrin.h>
 #endif
 
@@ -42,6 +42,37 @@ int count_bits(Word bits) {
 
 std::size_t first_bit(Word bits) {
     return static_cast<unsigned>(__builtin_ctzll(bits));
+}
+
+// The same, or the word's size where no bit is set: where the processor has the one
+// instruction for it, without a branch that the compiler would take further.
+std::size_t first_bit_or_end(Word bits) {
+#if defined(__BMI__)
+    return _tzcnt_u64(bits);
+#else
+    return bits == 0 ? word_size : first_bit(bits);
+#endif
+}
+
+// `if_any` where `bits` has a bit set, else `if_none`, for each of two pairs: by conditional
+// moves, which the compiler is told to use here, as it would otherwise branch where a branch
+// is often mispredicted.
+template <class First, class Second>
+[[gnu::always_inline]] inline void choose_if_any(Word bits, First& first, First if_any_first,
+                                                 Second& second, Second if_any_second) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("test %[bits], %[bits]\n\t"
+            "cmovnz %[if_any_first], %[first]\n\t"
+            "cmovnz %[if_any_second], %[second]"
+            : [first] "+r"(first), [second] "+r"(second)
+            : [bits] "r"(bits), [if_any_first] "r"(if_any_first), [if_any_second] "r"(if_any_second)
+            : "cc");
+#else
+    if (bits != 0) {
+        first = if_any_first;
+        second = if_any_second;
+    }
+#endif
 }
 
 // 63 - the leading zeros, as the one instruction that finds it (GCC's own builtin for it is

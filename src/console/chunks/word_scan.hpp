@@ -462,6 +462,35 @@ template <bool bounded>
     return PlainStep::taken;
 }
 
+// The plain word at `at` as most words are: no row is cut in it, and more chunks are wanted
+// than its line feeds end. False, and nothing taken, for any other word. A row of more
+// columns than a row holds has more bytes too, so a line no longer than a row in bytes needs
+// no test of its own. With `long_leads` the word is taken without a branch on whether it
+// holds a line feed, which no processor foresees in text of lines of many lengths. Without,
+// that branch stays, and comes first, where the compiler splits the step in two: the moves
+// cost more instructions than text of two-byte letters can spare.
+template <bool long_leads>
+[[gnu::always_inline]] inline bool take_uncut_lines(PlainRun& r, std::size_t at, Word marks,
+                                                    Word feeds) {
+    const std::size_t first =
+        long_leads ? first_bit_or_end(feeds) : (feeds == 0 ? word_size : first_bit(feeds));
+    const int first_row = r.columns + count_bits(bits_below(marks, first));
+    const auto lines = static_cast<std::size_t>(count_bits(feeds));
+    if (first_row > chunk_columns || lines >= r.wanted) return false;
+    r.wanted -= lines;
+    r.columns = first_row;
+    if constexpr (long_leads) {
+        const std::size_t last = last_bit(feeds | 1); // not used where there is no line feed
+        choose_if_any(feeds, r.columns, count_bits(marks >> last >> 1), r.long_from,
+                      at + last + 1 + row_bytes);
+    } else if (feeds != 0) {
+        const std::size_t last = last_bit(feeds);
+        r.columns = count_bits(marks >> last >> 1);
+        r.long_from = at + last + 1 + row_bytes;
+    }
+    return true;
+}
+
 // Takes the chunks that end in a plain word at `at`, told in `m`, of which the bytes of
 // `present` are there: see take_plain_words. Unless `bounded`, every chunk ends within the
 // budget.
@@ -475,10 +504,12 @@ template <bool long_leads, bool bounded>
     const Word marks =
         (long_leads ? ~m.continuations | (wide << 1) | r.wide_mark : ~m.continuations) & present;
     const Word feeds = m.line_feeds & present;
-    const PlainStep step =
-        feeds == 0 ? go_on_plain_row<long_leads, bounded>(r, at, marks, m.continuations, budget)
-                   : end_plain_lines<bounded>(r, at, marks, m.continuations, feeds, budget);
-    if (step != PlainStep::taken) return step;
+    if (bounded || !take_uncut_lines<long_leads>(r, at, marks, feeds)) {
+        const PlainStep step =
+            feeds == 0 ? go_on_plain_row<long_leads, bounded>(r, at, marks, m.continuations, budget)
+                       : end_plain_lines<bounded>(r, at, marks, m.continuations, feeds, budget);
+        if (step != PlainStep::taken) return step;
+    }
     r.claimed = long_leads ? (m.leads >> (word_size - 1)) | (wide >> (word_size - 2))
                            : m.leads >> (word_size - 1);
     if constexpr (long_leads) {
