@@ -349,6 +349,30 @@ TEST(VectorCuts, ACharacterCutShortAtTheEndOfAWordIsMeasuredWithCare) {
         }
     }
 }
+
+// A row that starts inside a word, after a line of 63 bytes, so that from one place or another
+// each byte of the row lies at every place in a word. Its 81st column is a character whose
+// lead does not tell its width, or its 80th is the lead of a wide one cut short; either lead
+// may be the last byte of a word.
+TEST(VectorCuts, ARowThatStartsInsideAWordEndsWhereTheCarefulCutEndsIt) {
+    struct Case {
+        int columns_before;
+        const char* tail;
+    };
+    const Case cases[] = {{80, "\xCC\x81\n"}, {80, "\xE2\x80\x8B\n"}, {79, "\xE4\xB8"}};
+    for (const auto& [name, cuts] : every_width()) {
+        for (const bool mixed : {false, true}) {
+            for (const Case& c : cases) {
+                std::string text = std::string(63, 'p') + "\n";
+                for (int i = 0; i < c.columns_before; ++i)
+                    text += mixed && i % 3 == 0 ? "\xD1\x8F" : "a"; // two bytes, one column
+                text += c.tail;
+                expect_careful_cuts(name, cuts, text, ::testing::PrintToString(c.tail), 5000);
+                if (HasFatalFailure()) return;
+            }
+        }
+    }
+}
 #endif
 
 } // namespace

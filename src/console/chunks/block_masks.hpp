@@ -54,9 +54,9 @@ std::size_t first_bit_or_end(Word bits) {
 #endif
 }
 
-// `if_any` where `bits` has a bit set, else `if_none`, for each of two pairs: by conditional
-// moves, which the compiler is told to use here, as it would otherwise branch where a branch
-// is often mispredicted.
+// `first` and `second` set to `if_any_first` and `if_any_second` where `bits` has a bit set,
+// and left as they are where it has none: by conditional moves, which the compiler is told to
+// use here, as it would otherwise branch where a branch is often mispredicted.
 template <class First, class Second>
 [[gnu::always_inline]] inline void choose_if_any(Word bits, First& first, First if_any_first,
                                                  Second& second, Second if_any_second) {
@@ -258,7 +258,8 @@ template <class Blocks> class UnitClassifier {
     // The masks of a word without control characters but line feeds, stored at `to` on the way
     // with `copying`: told with fewer tests, and without UnitMasks::plain. Where every
     // continuation byte is claimed by a plain lead before it, and every claim is one, each unit
-    // of such a word is plain or a lone byte of one column. False for any other word, whose
+    // of such a word is plain or a lone byte of one column; but the last byte, which may also
+    // be the lead of a character that goes on in the next word. False for any other word, whose
     // masks are then unfinished; without `long_leads`, also for a word with leads of three or
     // four bytes, whose wide ones are not told.
     template <bool long_leads, bool copying>

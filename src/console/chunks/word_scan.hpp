@@ -225,9 +225,13 @@ struct WordUnits {
     return (m.leads << 1) | (m.wide << 2) | claimed;
 }
 
-// The leads of `present` whose last bytes are not there, but still to come.
-[[gnu::always_inline]] inline Word unfinished_leads(const UnitMasks& m, Word present) {
-    return ((m.leads & (~present >> 1)) | (m.wide & (~present >> 2))) & present;
+// The leads of `present` whose last bytes are not there, but still to come; and the word's
+// first byte where a character that the word before ends with, claiming `claimed` in it, is
+// still to come.
+[[gnu::always_inline]] inline Word unfinished_leads(const UnitMasks& m, Word present,
+                                                    Word claimed) {
+    const Word leads = ((m.leads & (~present >> 1)) | (m.wide & (~present >> 2))) & present;
+    return leads | ((claimed & ~present) != 0 ? 1 : 0);
 }
 
 // The units of a word of UTF-8 text, of which `there` bytes are there; `s` tells what the word
@@ -244,7 +248,7 @@ template <class Blocks>
     if ((unclaimed & s.claimed) != 0) broken |= s.claimed; // a character cut in two is broken
     if (there < word_size) {
         // A character whose last bytes are still to come is not there yet.
-        const Word unfinished = unfinished_leads(m, present) & ~broken;
+        const Word unfinished = unfinished_leads(m, present, s.claimed) & ~broken;
         if (unfinished != 0) there = first_bit(unfinished);
         present = low_bits(there);
     }
@@ -414,9 +418,13 @@ template <bool long_leads, bool bounded>
         r.columns = through;
         return PlainStep::taken;
     }
+    // The 81st column on the word's last byte, which is for the general step: a lead whose
+    // width it does not tell, taken as a lone byte here, or the second column of a wide unit
+    // whose last byte is in the next word. Told from the count, in one test.
+    const Word on_last_byte =
+        (marks >> (word_size - 1)) & static_cast<Word>(through == chunk_columns + 1);
+    if (on_last_byte != 0) return PlainStep::left;
     const ColumnMark past = row_end_mark(marks, continuations, r.columns);
-    // The second column of a wide unit whose last byte is in the next word.
-    if (long_leads && past.second && past.mark == word_size - 1) return PlainStep::left;
     const std::size_t cut = at + static_cast<std::size_t>(past.unit);
     if (bounded && cut > budget) return PlainStep::out_of_room;
     r.long_from = cut + row_bytes;
@@ -536,7 +544,7 @@ template <class Blocks, bool copying>
     const Word claims = claims_of(m, r.claimed);
     if ((~m.plain & present) != 0 || ((claims ^ m.continuations) & present) != 0)
         return PlainStep::left; // and a lead before a byte that is no continuation is broken
-    const Word unfinished = unfinished_leads(m, present);
+    const Word unfinished = unfinished_leads(m, present, r.claimed);
     if (unfinished != 0) present = low_bits(first_bit(unfinished));
     const PlainStep step = take_plain_word<true, true>(r, at, m, budget, present);
     return step == PlainStep::taken || step == PlainStep::taken_and_left ? PlainStep::out_of_bytes
