@@ -65,7 +65,8 @@ class Platform {
     // Whether there is a keyboard. Without one, read_key yields keys::none at once, now and
     // ever after: there is no need to ask it.
     virtual bool has_keyboard() = 0;
-    // Waits until `handle` has input, or a key has been pressed, whichever comes first.
+    // Waits until `handle` has input, or a key has been pressed, whichever comes first; but
+    // where both have, an input whose writer has gone comes first.
     virtual Ready wait_for_input_or_key(int handle) = 0;
     // The handle's current position and size, leaving the position where it was.
     virtual FilePlace file_place(int handle) = 0;

@@ -61,6 +61,22 @@ TEST(Quit, ASecondQuitKeyEndsTheDrainOfAnInputThatNeverEnds) {
     }
 }
 
+// Keys typed after the quit key, once the input has ended, are left for the next program that
+// reads the terminal, as the shell would get them: the drain reads the input's end first.
+TEST(Quit, KeysTypedAfterTheQuitKeyAreLeftOnceTheInputHasEnded) {
+    Options o = options(Input::pipe, Output::terminal);
+    o.shell_command = "$LUMVARK; dd bs=1 count=3 2>/dev/null </dev/tty";
+    Session session(o);
+    ASSERT_TRUE(session.feed(ys(40)));
+    session.close_input();
+    ASSERT_TRUE(session.wait_for_key_read());
+    session.type("qxyz");
+    EXPECT_TRUE(
+        session.wait_until_terminal_shows(on_terminal(banner + ys(23) + more + erase_more) + "xyz"))
+        << ::testing::PrintToString(session.terminal());
+    EXPECT_TRUE(exited_with(session.wait(), 0));
+}
+
 // With SIGPIPE ignored, as `yes | lumvark | head -2` may run, a reader that has gone leaves
 // nothing to show: the paging ends at the first failed write, which is reported.
 TEST(Quit, PagingEndsOnceTheOutputHasFailed) {

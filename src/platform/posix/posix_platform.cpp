@@ -117,6 +117,9 @@ Ready PosixPlatform::wait_for_input_or_key(int handle) {
         return Ready::input;
     pollfd entries[2] = {{handle, POLLIN, 0}, {keyboard_, POLLIN, 0}};
     system_call([&] { return poll(entries, 2, -1); });
+    // An input whose writer has gone is read to its end first: keys typed after the quit key
+    // are then for whoever reads the keyboard next, such as the shell.
+    if ((entries[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return Ready::input;
     return (entries[1].revents & POLLIN) != 0 ? Ready::key : Ready::input;
 }
 

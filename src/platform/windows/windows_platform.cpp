@@ -213,14 +213,15 @@ Ready WindowsPlatform::wait_for_input_or_key(int handle) {
     if (keyboard_ == nullptr || !console_keyboard::holds_key_mode() || !is_pipe(input))
         return Ready::input;
     for (;;) {
-        if (key_waiting()) return Ready::key;
         DWORD available = 0;
-        // The end of the pipe, or a failure, is for the read to find.
+        // The end of the pipe, or a failure, is for the read to find, before any key: keys
+        // typed after the quit key are then for whoever reads the console next.
         if (!system_call([&] {
                  return PeekNamedPipe(input, nullptr, 0, nullptr, &available, nullptr);
-             }).ok ||
-            available > 0)
+             }).ok)
             return Ready::input;
+        if (key_waiting()) return Ready::key;
+        if (available > 0) return Ready::input;
         WaitForSingleObject(keyboard_, pipe_look_ms);
     }
 }
