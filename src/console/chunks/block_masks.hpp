@@ -75,6 +75,20 @@ template <class First, class Second>
 #endif
 }
 
+// `value` set to `if_any` where `bits` has a bit set, the same way.
+template <class Value>
+[[gnu::always_inline]] inline void choose_if_any(Word bits, Value& value, Value if_any) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    __asm__("test %[bits], %[bits]\n\t"
+            "cmovnz %[if_any], %[value]"
+            : [value] "+r"(value)
+            : [bits] "r"(bits), [if_any] "r"(if_any)
+            : "cc");
+#else
+    if (bits != 0) value = if_any;
+#endif
+}
+
 // 63 - the leading zeros, as the one instruction that finds it (GCC's own builtin for it is
 // the one that needs no widening after).
 std::size_t last_bit(Word bits) {

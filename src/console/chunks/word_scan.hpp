@@ -97,6 +97,16 @@ struct LinesWithin {
     return false;
 }
 
+// Whether the row looked at ends in a common word at `at` before any line feed: a row ends
+// once its line feed is further on, or without one, once the byte after it is there (where
+// each byte is a column, once its own are). So, where `feed_bound` lies within the bytes there
+// before the first line feed.
+[[gnu::always_inline]] inline bool row_ends_before_feed(std::size_t at, Word feeds,
+                                                        std::size_t there, std::size_t feed_bound) {
+    const std::size_t before_feed = first_bit_or_end(feeds);
+    return feed_bound - at <= (before_feed < there ? before_feed : there);
+}
+
 // The chunks that end in a common word at `at`, whose line feeds are `feeds`, of which `there`
 // bytes are there: whole lines by their line feeds, and the rows of longer ones, one at most
 // in a word. A line feed before `feed_bound` ends the row looked at as one chunk; `wanted`
@@ -106,25 +116,30 @@ template <bool terminal_columns, bool bounded>
 take_common_word(std::size_t at, Word feeds, std::size_t there, std::size_t budget,
                  std::size_t& feed_bound, std::size_t& wanted) {
     constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1; // row start to bound
-    // A row ends once its line feed is further on, or without one, once the byte after it is
-    // there (where each byte is a column, once its own are).
-    if (bits_below(feeds, feed_bound - at) == 0 && at + there >= feed_bound) {
-        if (bounded && feed_bound - after_row + row_bytes > budget) return ScanStop::out_of_room;
-        feed_bound += row_bytes;
-        if (--wanted == 0) return ScanStop::done;
-    }
-    if (feeds == 0) return ScanStop::going;
+    const bool row_ends = row_ends_before_feed(at, feeds, there, feed_bound);
     const auto lines = static_cast<std::size_t>(count_bits(feeds));
-    if (!bounded) {
-        if (lines >= wanted) {
-            feed_bound = at + nth_bit(feeds, wanted) + 1 + after_row;
+    if constexpr (!bounded) {
+        // In lines of many lengths no processor foresees which words hold a line feed, or end
+        // a long row: the bound and the count move without a branch on either.
+        const std::size_t rows = row_ends ? 1 : 0;
+        feed_bound += rows * row_bytes;
+        wanted -= rows;
+        if (lines >= wanted) { // the last chunk wanted ends in the word
+            if (wanted != 0) feed_bound = at + nth_bit(feeds, wanted) + 1 + after_row;
             wanted = 0;
             return ScanStop::done;
         }
         wanted -= lines;
-        feed_bound = at + last_bit(feeds) + 1 + after_row;
+        // The last line feed of none is not used.
+        choose_if_any(feeds, feed_bound, at + last_bit(feeds | 1) + 1 + after_row);
         return ScanStop::going;
     }
+    if (row_ends) {
+        if (feed_bound - after_row + row_bytes > budget) return ScanStop::out_of_room;
+        feed_bound += row_bytes;
+        if (--wanted == 0) return ScanStop::done;
+    }
+    if (feeds == 0) return ScanStop::going;
     const LinesWithin within = lines_within(feeds, at, budget, wanted);
     if (within.taken != 0) {
         feed_bound = within.end + after_row;
