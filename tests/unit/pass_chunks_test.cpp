@@ -373,6 +373,40 @@ TEST(VectorCuts, ARowThatStartsInsideAWordEndsWhereTheCarefulCutEndsIt) {
         }
     }
 }
+
+// Lines short enough to need no care still stop the quick cuts at a kind of lead they have not
+// learned, so that the careful cut learns it: without that stop, text of short lines never
+// gets its leads, and every word of it takes the slow step.
+TEST(VectorCuts, AKindOfLeadNotLearnedStopsTheScanEvenInShortLines) {
+    PlainLeads narrow_only;
+    learn_narrow_leads(narrow_only);
+    const PlainLeads none;
+    const PlainLeads both = plain_leads();
+    struct Case {
+        const char* letter;
+        const PlainLeads* leads;
+        std::size_t chunks; // of 30 lines of 10 letters
+    };
+    const Case cases[] = {{"\xD1\x8F", &none, 0},
+                          {"\xD1\x8F", &narrow_only, 30},
+                          {"\xE5\xAE\x89", &narrow_only, 0},
+                          {"\xE5\xAE\x89", &both, 30},
+                          {"a", &none, 30}};
+    for (const auto& [name, cuts] : every_width()) {
+        for (const Case& c : cases) {
+            std::string line;
+            for (int i = 0; i < 10; ++i)
+                line += c.letter;
+            std::string text;
+            for (int i = 0; i < 31; ++i)
+                text += line + "\n";
+            const FastChunks fast =
+                cuts.fast_chunks(text.data(), text.size(), 30, text.size(), c.leads, nullptr);
+            EXPECT_EQ(fast.chunks, c.chunks) << name << ", " << ::testing::PrintToString(c.letter);
+            EXPECT_EQ(fast.stop, c.chunks == 0 ? ScanStop::needs_care : ScanStop::done) << name;
+        }
+    }
+}
 #endif
 
 } // namespace

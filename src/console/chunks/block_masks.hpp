@@ -252,7 +252,7 @@ template <class Blocks> class UnitClassifier {
           narrow_{Range(leads.narrow[0]), Range(leads.narrow[1])}, wide_{Range(leads.wide[0]),
                                                                          Range(leads.wide[1])},
           wide_from_lead_(Blocks::load(leads.wide_from_lead.bytes)),
-          wide_seconds_(leads.wide_seconds) {}
+          wide_seconds_(leads.wide_seconds), unlearned_(leads.unlearned) {}
 
     // Told apart for words with leads of three or four bytes and those without, as most words
     // of a text hold none or many: neither asks block by block, and the wide leads of the
@@ -303,6 +303,14 @@ template <class Blocks> class UnitClassifier {
         return !Blocks::any(controls);
     }
 
+    // The leads of a word of the kinds not learned yet, a bit for each byte.
+    [[gnu::always_inline]] inline Word unlearned_leads(const unsigned char* at) const {
+        Word bits = 0;
+        for (std::size_t i = 0; i < word_size; i += Blocks::size)
+            bits |= Word{Blocks::signs(unlearned_.holds(Blocks::load(at + i)))} << i;
+        return bits;
+    }
+
   private:
     [[gnu::always_inline]] inline bool holds_long_leads(const unsigned char* at) const {
         return word_holds_long_leads<Blocks>(at, first_long_);
@@ -348,6 +356,7 @@ template <class Blocks> class UnitClassifier {
     Range wide_[2];
     Vector wide_from_lead_;
     Range wide_seconds_;
+    Range unlearned_;
 };
 
 } // namespace

@@ -35,12 +35,12 @@ bool ChunkCutter::learn_leads_in(const char* text, std::size_t size) {
     bool learned = false;
     for (std::size_t i = 0; i < size && text[i] != '\n'; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0xC2 && byte < 0xE0 && !narrow_learned_) {
+        if (byte >= 0xC2 && byte < 0xE0 && !plain_leads_.narrow_learned) {
             learn_narrow_leads(plain_leads_);
-            narrow_learned_ = learned = true;
-        } else if (byte >= 0xE0 && byte < 0xF0 && !wide_learned_) {
+            learned = true;
+        } else if (byte >= 0xE0 && byte < 0xF0 && !plain_leads_.wide_learned) {
             learn_wide_leads(plain_leads_);
-            wide_learned_ = learned = true;
+            learned = true;
         }
     }
     return learned;
@@ -53,7 +53,8 @@ ChunkEnd ChunkCutter::cut(const char* text, std::size_t available, bool input_en
     if (characters_ == Characters::utf8) {
         // The quick ways stopped at a chunk with a kind of character beyond ASCII they have
         // not met before: from now on they measure those whose lead tells their width.
-        if (tried == Tried::quick_ways && !(narrow_learned_ && wide_learned_) &&
+        if (tried == Tried::quick_ways &&
+            !(plain_leads_.narrow_learned && plain_leads_.wide_learned) &&
             learn_leads_in(text, std::min(available, room)))
             tried = Tried::nothing;
         // No more bytes than a row has columns and the room holds, without a line feed or a

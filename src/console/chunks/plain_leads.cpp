@@ -60,6 +60,16 @@ SplatRange splat_range(LeadRange range) {
     return {splat_of(range.first ^ 0x80), splat_of(range.count ^ 0x80)};
 }
 
+// The leads of the kinds not learned yet: two-byte ones from 0xC2, three-byte ones from 0xE0
+// to 0xF0.
+void leave_unlearned(PlainLeads& leads) {
+    const unsigned first = leads.narrow_learned ? 0xE0 : 0xC2;
+    const unsigned end = leads.wide_learned ? 0xE0 : 0xF0;
+    leads.unlearned = first < end ? splat_range({static_cast<unsigned char>(first),
+                                                 static_cast<unsigned char>(end - first)})
+                                  : SplatRange{};
+}
+
 } // namespace
 
 void learn_narrow_leads(PlainLeads& leads) {
@@ -68,6 +78,8 @@ void learn_narrow_leads(PlainLeads& leads) {
         0xC2, 0xDF, [](unsigned lead) { return two_byte_lead_is(1, lead); }, narrow);
     for (int i = 0; i < 2; ++i)
         leads.narrow[i] = splat_range(narrow[i]);
+    leads.narrow_learned = true;
+    leave_unlearned(leads);
 }
 
 void learn_wide_leads(PlainLeads& leads) {
@@ -89,6 +101,8 @@ void learn_wide_leads(PlainLeads& leads) {
                 {static_cast<unsigned char>(second), static_cast<unsigned char>(0xC0 - second)});
         }
     }
+    leads.wide_learned = true;
+    leave_unlearned(leads);
 }
 
 PlainLeads plain_leads() {

@@ -61,6 +61,11 @@ struct PlainLeads {
     ByteSplat first_lead = splat_of(0xC0);
     ByteSplat first_long_lead = splat_of(0xE0);
     ByteSplat last_narrow = splat_of(0xBF);
+    // Which kinds of lead are learned (see plain_leads.hpp), and the leads of the others: a
+    // word that holds one of those stops the scan, for the careful cut to learn them from.
+    bool narrow_learned = false;
+    bool wide_learned = false;
+    SplatRange unlearned{splat_of(0xC2 ^ 0x80), splat_of((0xF0 - 0xC2) ^ 0x80)};
 };
 
 // Why a scan of chunks stopped.

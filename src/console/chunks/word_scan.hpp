@@ -670,6 +670,12 @@ template <class Blocks, bool terminal_columns, bool copying>
     if constexpr (copying) copy_word<Blocks>(text + s.at, out + s.at);
     if constexpr (terminal_columns) {
         const UnitClassifier<Blocks> classify(*leads);
+        // Until their kind is learned, every character of it would come to this step, even in
+        // lines short enough to need no care: the careful cut learns it.
+        if ((classify.unlearned_leads(text + s.at) & low_bits(there)) != 0) {
+            s.stop = ScanStop::needs_care;
+            return;
+        }
         take_word<true>(s, utf8_word<Blocks>(text + s.at, there, s, classify), budget);
     } else {
         take_word<false>(s, single_byte_word(byte_mask<Blocks>(text + s.at, '\n'), there), budget);
