@@ -37,13 +37,16 @@ class MemoryPlatform final : public Platform {
     std::size_t at_ = 0;
 };
 
-// Lines of 0 to 84 characters, one in twenty of 81 to 300, of the letters given.
-std::string mixed_lines(std::size_t size, const std::string& letter) {
+// Lines of 0 to 84 characters, one in twenty of 81 to 300, of the letters given; or, with
+// `shorter_than`, lines of fewer characters only, which can be one chunk each by their bytes.
+std::string mixed_lines(std::size_t size, const std::string& letter, std::size_t shorter_than) {
     std::string text;
     unsigned seed = 12345;
     while (text.size() < size) {
         seed = seed * 1103515245 + 12345;
-        std::size_t length = (seed >> 16) % 20 == 0 ? 81 + (seed >> 8) % 220 : (seed >> 12) % 85;
+        std::size_t length = shorter_than != 0        ? (seed >> 12) % shorter_than
+                             : (seed >> 16) % 20 == 0 ? 81 + (seed >> 8) % 220
+                                                      : (seed >> 12) % 85;
         for (std::size_t i = 0; i < length; ++i)
             text += i % 7 == 6 ? std::string(" ") : letter;
         text += '\n';
@@ -52,8 +55,9 @@ std::string mixed_lines(std::size_t size, const std::string& letter) {
 }
 
 // Stretches of 23 chunks, as the pager passes them on, into a pipe.
-void pass_stretches(benchmark::State& state, TextConventions text, const std::string& letter) {
-    MemoryPlatform platform(mixed_lines(1 << 20, letter));
+void pass_stretches(benchmark::State& state, TextConventions text, const std::string& letter,
+                    std::size_t shorter_than = 0) {
+    MemoryPlatform platform(mixed_lines(1 << 20, letter, shorter_than));
     ConsoleStreams console(platform, text);
     std::int64_t chunks = 0;
     for (auto _ : state)
@@ -70,12 +74,20 @@ void BM_PassCyrillic(benchmark::State& state) {
 void BM_PassCjk(benchmark::State& state) {
     pass_stretches(state, lf_utf8_text, "\xE5\xAE\x89");
 }
+void BM_PassCyrillicShortLines(benchmark::State& state) {
+    pass_stretches(state, lf_utf8_text, "\xD1\x8F", 40); // at most 74 bytes, line feed and all
+}
+void BM_PassCjkShortLines(benchmark::State& state) {
+    pass_stretches(state, lf_utf8_text, "\xE5\xAE\x89", 28); // at most 76 bytes, line feed and all
+}
 void BM_PassCodePageCrLf(benchmark::State& state) {
     pass_stretches(state, crlf_code_page_text, "x");
 }
 BENCHMARK(BM_PassAscii);
 BENCHMARK(BM_PassCyrillic);
 BENCHMARK(BM_PassCjk);
+BENCHMARK(BM_PassCyrillicShortLines);
+BENCHMARK(BM_PassCjkShortLines);
 BENCHMARK(BM_PassCodePageCrLf);
 
 } // namespace
