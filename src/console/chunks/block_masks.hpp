@@ -75,17 +75,22 @@ template <class First, class Second>
 #endif
 }
 
-// `value` set to `if_any` where `bits` has a bit set, the same way.
-template <class Value>
-[[gnu::always_inline]] inline void choose_if_any(Word bits, Value& value, Value if_any) {
+// `value` set to `base` + `offset` + the place of the last bit of `bits` where it has one, and
+// left as it is where it has none: the one instruction that finds the bit also tells whether
+// there is one, for the conditional move.
+template <std::size_t offset>
+[[gnu::always_inline]] inline void move_past_last_bit(Word bits, std::size_t base,
+                                                      std::size_t& value) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    __asm__("test %[bits], %[bits]\n\t"
-            "cmovnz %[if_any], %[value]"
-            : [value] "+r"(value)
-            : [bits] "r"(bits), [if_any] "r"(if_any)
+    std::size_t moved; // of no use where there is no bit
+    __asm__("bsr %[bits], %[moved]\n\t"
+            "lea %c[offset](%[base], %[moved]), %[moved]\n\t"
+            "cmovnz %[moved], %[value]"
+            : [value] "+r"(value), [moved] "=&r"(moved)
+            : [bits] "r"(bits), [base] "r"(base), [offset] "i"(offset)
             : "cc");
 #else
-    if (bits != 0) value = if_any;
+    if (bits != 0) value = base + offset + static_cast<std::size_t>(63 - __builtin_clzll(bits));
 #endif
 }
 

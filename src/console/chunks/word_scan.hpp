@@ -97,49 +97,48 @@ struct LinesWithin {
     return false;
 }
 
-// Whether the row looked at ends in a common word at `at` before any line feed: a row ends
-// once its line feed is further on, or without one, once the byte after it is there (where
-// each byte is a column, once its own are). So, where `feed_bound` lies within the bytes there
-// before the first line feed.
-[[gnu::always_inline]] inline bool row_ends_before_feed(std::size_t at, Word feeds,
-                                                        std::size_t there, std::size_t feed_bound) {
-    const std::size_t before_feed = first_bit_or_end(feeds);
-    return feed_bound - at <= (before_feed < there ? before_feed : there);
+// The chunks that end in a common word at `at` that lies wholly within the budget, whose line
+// feeds are `feeds`: whole lines by their line feeds, and the rows of longer ones, one at most
+// in a word. A line feed before `feed_bound` ends the row looked at as one chunk; `wanted`
+// counts down the chunks still wanted. In lines of many lengths no processor foresees which
+// words hold a line feed: the bound moves without a branch on it.
+template <bool terminal_columns>
+[[gnu::always_inline]] inline ScanStop
+take_whole_common_word(std::size_t at, Word feeds, std::size_t& feed_bound, std::size_t& wanted) {
+    constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1; // row start to bound
+    // A row ends once its line feed is further on, or without one, once the byte after it is
+    // there (where each byte is a column, once its own are): where the bound lies within the
+    // bytes before the first line feed, all of the word's where it has none. One test for
+    // both, as rows that long are few.
+    if (feed_bound - at <= first_bit_or_end(feeds)) {
+        feed_bound += row_bytes;
+        if (--wanted == 0) return ScanStop::done;
+    }
+    const auto lines = static_cast<std::size_t>(count_bits(feeds));
+    if (lines >= wanted) { // and so at least one line feed: some chunk is still wanted
+        feed_bound = at + nth_bit(feeds, wanted) + 1 + after_row;
+        wanted = 0;
+        return ScanStop::done;
+    }
+    wanted -= lines;
+    move_past_last_bit<after_row + 1>(feeds, at, feed_bound);
+    return ScanStop::going;
 }
 
-// The chunks that end in a common word at `at`, whose line feeds are `feeds`, of which `there`
-// bytes are there: whole lines by their line feeds, and the rows of longer ones, one at most
-// in a word. A line feed before `feed_bound` ends the row looked at as one chunk; `wanted`
-// counts down the chunks still wanted. Unless `bounded`, every chunk ends within the budget.
-template <bool terminal_columns, bool bounded>
+// The same for a word that reaches past the budget, or past the bytes there, of which `there`
+// bytes are there: with a branch, as the scan ends in it.
+template <bool terminal_columns>
 [[gnu::always_inline]] inline ScanStop
-take_common_word(std::size_t at, Word feeds, std::size_t there, std::size_t budget,
-                 std::size_t& feed_bound, std::size_t& wanted) {
-    constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1; // row start to bound
-    const bool row_ends = row_ends_before_feed(at, feeds, there, feed_bound);
-    const auto lines = static_cast<std::size_t>(count_bits(feeds));
-    if constexpr (!bounded) {
-        // In lines of many lengths no processor foresees which words hold a line feed, or end
-        // a long row: the bound and the count move without a branch on either.
-        const std::size_t rows = row_ends ? 1 : 0;
-        feed_bound += rows * row_bytes;
-        wanted -= rows;
-        if (lines >= wanted) { // the last chunk wanted ends in the word
-            if (wanted != 0) feed_bound = at + nth_bit(feeds, wanted) + 1 + after_row;
-            wanted = 0;
-            return ScanStop::done;
-        }
-        wanted -= lines;
-        // The last line feed of none is not used.
-        choose_if_any(feeds, feed_bound, at + last_bit(feeds | 1) + 1 + after_row);
-        return ScanStop::going;
-    }
-    if (row_ends) {
+take_common_word_part(std::size_t at, Word feeds, std::size_t there, std::size_t budget,
+                      std::size_t& feed_bound, std::size_t& wanted) {
+    constexpr std::size_t after_row = short_row_bytes<terminal_columns> + 1;
+    if (bits_below(feeds, feed_bound - at) == 0 && at + there >= feed_bound) {
         if (feed_bound - after_row + row_bytes > budget) return ScanStop::out_of_room;
         feed_bound += row_bytes;
         if (--wanted == 0) return ScanStop::done;
     }
     if (feeds == 0) return ScanStop::going;
+    const auto lines = static_cast<std::size_t>(count_bits(feeds));
     const LinesWithin within = lines_within(feeds, at, budget, wanted);
     if (within.taken != 0) {
         feed_bound = within.end + after_row;
@@ -178,8 +177,7 @@ take_common_words(CommonPlace c, const unsigned char* text, char* out, std::size
         if (!common_word<Blocks, terminal_columns, copying>(text + at, copy_place<copying>(out, at),
                                                             bytes, feeds))
             break;
-        stop = take_common_word<terminal_columns, false>(at, feeds, word_size, end, feed_bound,
-                                                         wanted);
+        stop = take_whole_common_word<terminal_columns>(at, feeds, feed_bound, wanted);
         if (stop != ScanStop::going) break;
     }
     // Past the budget a chunk ends within a row and a word.
@@ -191,7 +189,7 @@ take_common_words(CommonPlace c, const unsigned char* text, char* out, std::size
         if (!common_word_part<Blocks, terminal_columns, copying>(
                 text + at, copy_place<copying>(out, at), bytes, low_bits(there), feeds))
             break;
-        stop = take_common_word<terminal_columns, true>(at, feeds, there, end, feed_bound, wanted);
+        stop = take_common_word_part<terminal_columns>(at, feeds, there, end, feed_bound, wanted);
         if (stop != ScanStop::going) break;
         if (there < word_size) stop = ScanStop::out_of_bytes;
     }
