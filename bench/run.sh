@@ -84,12 +84,16 @@ rm -f single.txt
 
 echo
 head -c $((200 << 20)) ascii.txt > terminal.txt
-: > pager.times; : > cat.times
+: > pager.times; : > cat.times; : > ratios
+# In pairs, as above: the time cat itself takes here can change by half from one run to the next.
 for ((i = 0; i < runs; i++)); do
-    "$build/bench/terminal_bench" continuous terminal.txt "$pager" >> pager.times
-    "$build/bench/terminal_bench" stream terminal.txt cat >> cat.times
+    a=$("$build/bench/terminal_bench" continuous terminal.txt "$pager")
+    b=$("$build/bench/terminal_bench" stream terminal.txt cat)
+    echo "$a" >> pager.times; echo "$b" >> cat.times
+    awk -v a="$a" -v b="$b" 'BEGIN { print a / b }' >> ratios
 done
-echo "Into a pseudo-terminal, 200 MiB paged continuously: pager $(median < pager.times) s, cat $(median < cat.times) s (target: within 1.3x)"
+echo "Into a pseudo-terminal, 200 MiB paged continuously: pager $(median < pager.times) s, cat $(median < cat.times) s;"
+printf '  median ratio of pairs %.3f (target: within 1.3x)\n' "$(median < ratios)"
 echo "From a key to the next page on a pseudo-terminal: $("$build/bench/terminal_bench" keys ascii.64.txt "$pager" 200) us"
 
 if [ -x "$build/bench/stream_benchmark" ]; then
