@@ -53,8 +53,8 @@ class ChunkCutter {
     VectorCuts::Scan copying_scan_; // of vector_cuts_, for this kind of text
     // For UTF-8 text; none at first. The two-byte leads and the three-byte ones are each
     // learned once the quick ways stop at a chunk holding such a character (see
-    // plain_leads.hpp), as they do at the first one: whether any were, of the first `size`
-    // bytes at `text`.
+    // plain_leads.hpp), which they do at the first one, even in a short line: whether any
+    // were, of the first `size` bytes at `text`.
     bool learn_leads_in(const char* text, std::size_t size);
     PlainLeads plain_leads_;
     const PlainLeads* leads_; // plain_leads_ for UTF-8 text, none for single bytes
