@@ -75,6 +75,16 @@ template <class First, class Second>
 #endif
 }
 
+// 63 - the leading zeros, as the one instruction that finds it (GCC's own builtin for it is
+// the one that needs no widening after).
+std::size_t last_bit(Word bits) {
+#if defined(__GNUC__) && !defined(__clang__)
+    return static_cast<std::size_t>(__builtin_ia32_bsrdi(static_cast<long long>(bits)));
+#else
+    return static_cast<unsigned>(__builtin_clzll(bits)) ^ 63u;
+#endif
+}
+
 // `value` set to `base` + `offset` + the place of the last bit of `bits` where it has one, and
 // left as it is where it has none: the one instruction that finds the bit also tells whether
 // there is one, for the conditional move.
@@ -90,17 +100,7 @@ template <std::size_t offset>
             : [bits] "r"(bits), [base] "r"(base), [offset] "i"(offset)
             : "cc");
 #else
-    if (bits != 0) value = base + offset + static_cast<std::size_t>(63 - __builtin_clzll(bits));
-#endif
-}
-
-// 63 - the leading zeros, as the one instruction that finds it (GCC's own builtin for it is
-// the one that needs no widening after).
-std::size_t last_bit(Word bits) {
-#if defined(__GNUC__) && !defined(__clang__)
-    return static_cast<std::size_t>(__builtin_ia32_bsrdi(static_cast<long long>(bits)));
-#else
-    return static_cast<unsigned>(__builtin_clzll(bits)) ^ 63u;
+    if (bits != 0) value = base + offset + last_bit(bits);
 #endif
 }
 
