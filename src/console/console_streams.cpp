@@ -86,17 +86,8 @@ std::size_t ConsoleStreams::pass_chunks_on(std::size_t most, const FastChunks* t
     gathering_ = !output_buffered_;
     std::size_t passed = 0;
     while (passed < most && !output_failure_.failed) {
-        FastChunks fast;
-        if (told != nullptr) {
-            fast = *told;
-            told = nullptr;
-        } else {
-            fast =
-                cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_, most - passed,
-                                    stream_buffer_size - output_used_, output_ + output_used_);
-            input_start_ += fast.bytes;
-            output_used_ += fast.bytes;
-        }
+        const FastChunks fast = told != nullptr ? *told : pass_fast_chunks(most - passed);
+        told = nullptr;
         if (fast.chunks != 0) {
             passed += fast.chunks;
             row_open_ = input_[input_start_ - 1] != '\n';

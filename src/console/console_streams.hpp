@@ -54,11 +54,7 @@ class ConsoleStreams {
         // here, in the caller, which saves a call and a loop a stretch.
         if (!output_buffered_ || most == 0 || output_failure_.failed)
             return pass_chunks_on(most, nullptr);
-        const FastChunks fast =
-            cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_, most,
-                                stream_buffer_size - output_used_, output_ + output_used_);
-        input_start_ += fast.bytes;
-        output_used_ += fast.bytes;
+        const FastChunks fast = pass_fast_chunks(most);
         if (fast.stop == ScanStop::done) return most;
         return pass_chunks_on(most, &fast);
     }
@@ -109,6 +105,16 @@ class ConsoleStreams {
     std::size_t columns(const char* text) const { return cutter_.columns(text); }
 
   private:
+    // The chunks the quick ways tell at once, up to `most`, copied into the block within its
+    // room: see ChunkCutter::fast_chunks.
+    FastChunks pass_fast_chunks(std::size_t most) {
+        const FastChunks fast =
+            cutter_.fast_chunks(input_ + input_start_, input_end_ - input_start_, most,
+                                stream_buffer_size - output_used_, output_ + output_used_);
+        input_start_ += fast.bytes;
+        output_used_ += fast.bytes;
+        return fast;
+    }
     ChunkEnd next_chunk(std::size_t room);
     bool refill_input();
     bool read_more();
