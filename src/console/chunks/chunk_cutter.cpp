@@ -35,10 +35,12 @@ bool ChunkCutter::learn_leads_in(const char* text, std::size_t size) {
     bool learned = false;
     for (std::size_t i = 0; i < size && text[i] != '\n'; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0xC2 && byte < 0xE0 && !plain_leads_.narrow_learned) {
+        if (byte >= first_two_byte_lead && byte < first_three_byte_lead &&
+            !plain_leads_.narrow_learned) {
             learn_narrow_leads(plain_leads_);
             learned = true;
-        } else if (byte >= 0xE0 && byte < 0xF0 && !plain_leads_.wide_learned) {
+        } else if (byte >= first_three_byte_lead && byte < first_four_byte_lead &&
+                   !plain_leads_.wide_learned) {
             learn_wide_leads(plain_leads_);
             learned = true;
         }

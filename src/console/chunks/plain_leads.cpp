@@ -60,11 +60,10 @@ SplatRange splat_range(LeadRange range) {
     return {splat_of(range.first ^ 0x80), splat_of(range.count ^ 0x80)};
 }
 
-// The leads of the kinds not learned yet: two-byte ones from 0xC2, three-byte ones from 0xE0
-// to 0xF0.
+// The leads of the kinds not learned yet.
 void leave_unlearned(PlainLeads& leads) {
-    const unsigned first = leads.narrow_learned ? 0xE0 : 0xC2;
-    const unsigned end = leads.wide_learned ? 0xE0 : 0xF0;
+    const unsigned first = leads.narrow_learned ? first_three_byte_lead : first_two_byte_lead;
+    const unsigned end = leads.wide_learned ? first_three_byte_lead : first_four_byte_lead;
     leads.unlearned = first < end ? splat_range({static_cast<unsigned char>(first),
                                                  static_cast<unsigned char>(end - first)})
                                   : SplatRange{};

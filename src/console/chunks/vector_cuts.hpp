@@ -44,6 +44,12 @@ struct SplatRange {
     ByteSplat limit = splat_of(0x80);
 };
 
+// Where the leads of UTF-8 characters of two, three and four bytes begin: 0xC0 and 0xC1 lead
+// only the overlong forms of ASCII, which are ill-formed.
+inline constexpr unsigned char first_two_byte_lead = 0xC2;
+inline constexpr unsigned char first_three_byte_lead = 0xE0;
+inline constexpr unsigned char first_four_byte_lead = 0xF0;
+
 // The lead bytes whose characters all have one width (see plain_leads.hpp). As made here,
 // none: every character beyond ASCII is left to the careful cut.
 struct PlainLeads {
@@ -65,7 +71,8 @@ struct PlainLeads {
     // word that holds one of those stops the scan, for the careful cut to learn them from.
     bool narrow_learned = false;
     bool wide_learned = false;
-    SplatRange unlearned{splat_of(0xC2 ^ 0x80), splat_of((0xF0 - 0xC2) ^ 0x80)};
+    SplatRange unlearned{splat_of(first_two_byte_lead ^ 0x80),
+                         splat_of((first_four_byte_lead - first_two_byte_lead) ^ 0x80)};
 };
 
 // Why a scan of chunks stopped.
