@@ -3,10 +3,11 @@
 # prints one table: for ASCII text lines of mixed length, the same lines in Cyrillic (two
 # bytes a letter), lines of CJK ideographs (three bytes, two columns) and long ASCII lines
 # (every one over 80 columns), the wall time file to file and pipe to pipe as a ratio to
-# the loop (the median of paired runs), user-space instructions per input byte (callgrind),
-# and peak memory. Then continuous paging into a pseudo-terminal against cat, and the time
-# from a key to the next page. The input is made afresh in a temporary folder and removed
-# afterwards. Without a terminal (setsid) the pager never waits for a key.
+# the loop (the median of paired runs, each program on a processor of its own), user-space
+# instructions per input byte (callgrind), and peak memory. Then continuous paging into a
+# pseudo-terminal against cat, and the time from a key to the next page. The input is made
+# afresh in a temporary folder and removed afterwards. Without a terminal (setsid) the pager
+# never waits for a key.
 #
 #   bash bench/run.sh [runs]        (runs: pairs per path, default 7)
 #
@@ -42,8 +43,30 @@ done
 
 now() { date +%s%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-file_to_file() { local start; rm -f out.txt; start=$(now); setsid "$1" < "$2" > out.txt; echo $(($(now) - start)); }
-pipe_to_pipe() { local start; start=$(now); cat "$2" | setsid "$1" | cat > /dev/null; echo $(($(now) - start)); }
+# Each program of a timed run on a processor of its own, the same ones for the pager as for
+# the loop, so that no run is moved between processors midway and loses what their caches
+# held. Unpinned where there are too few processors, or no taskset.
+allowed_cpus() {
+    taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
+        awk -F- '{ if (NF == 2) for (i = $1; i <= $2; i++) print i; else print $1 }'
+}
+on_measured=(); on_writer=(); on_reader=() # the program measured, and a pipe's two ends
+if command -v taskset >/dev/null && [ "$(nproc)" -ge 4 ]; then
+    mapfile -t cpus < <(allowed_cpus | tail -3)
+    on_measured=(taskset -c "${cpus[0]}")
+    on_writer=(taskset -c "${cpus[1]}")
+    on_reader=(taskset -c "${cpus[2]}")
+fi
+file_to_file() {
+    local start; rm -f out.txt; start=$(now)
+    setsid "${on_measured[@]}" "$1" < "$2" > out.txt
+    echo $(($(now) - start))
+}
+pipe_to_pipe() {
+    local start; start=$(now)
+    "${on_writer[@]}" cat "$2" | setsid "${on_measured[@]}" "$1" | "${on_reader[@]}" cat > /dev/null
+    echo $(($(now) - start))
+}
 
 # Median ratio of pager to loop, runs taken in turn so that both meet the same load.
 ratio() { # path, text
@@ -65,7 +88,8 @@ instructions_per_byte() { # program, input
 
 peak_kib() { /usr/bin/time -f %M -o rss setsid "$pager" < "$1" > out.txt; cat rss; }
 
-echo "Lumvark benchmark on $(nproc) cores, $(date -u +%F), data in $place, $runs pairs a path"
+pinned=unpinned; [ ${#on_measured[@]} -gt 0 ] && pinned="pinned to CPUs ${cpus[*]}"
+echo "Lumvark benchmark on $(nproc) cores, $(date -u +%F), data in $place, $runs pairs a path, $pinned"
 echo
 printf '%-9s %18s %18s %14s %10s\n' text "file->file ratio" "pipe->pipe ratio" "instr/byte" "peak KiB"
 for text in "${texts[@]}"; do
